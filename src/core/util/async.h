@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+// The text of whatever was thrown, for logs and error texts.
+QString describeException(std::exception_ptr error);
+
+// Reports a failure of a task nobody awaits; used by startDetached.
+void logDetachedFailure(const QString &what, const QString &error);
+
+// Starts a task without waiting for it. A failure is logged under `what`, never lost silently.
+template<typename T>
+void startDetached(QCoro::Task<T> task, QString what)
+{
+    [](QCoro::Task<T> t, QString w) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            logDetachedFailure(w, describeException(std::current_exception()));
+        }
+    }(std::move(task), std::move(what));
+}
+
+// A failure raised on a background worker, raised again in the awaiting caller.
+class WorkerError final : public std::runtime_error
+{
+public:
+    explicit WorkerError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Runs `work` on a short-lived background worker and awaits it from the main thread. `work` must
+// capture plain values only; it must not touch any QObject of the main thread.
+template<typename F>
+auto onWorker(F work) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
+    struct Outcome
+    {
+        std::optional<Stored> value;
+        QString error;
+    };
+    auto future = QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+                return Outcome{true, {}};
+            } else {
+                return Outcome{work(), {}};
+            }
+        } catch (...) {
+            return Outcome{std::nullopt, describeException(std::current_exception())};
+        }
+    });
+    Outcome outcome = co_await future;
+    if (!outcome.value)
+        throw WorkerError(outcome.error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome.value);
+}

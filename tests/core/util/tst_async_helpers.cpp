@@ -1,0 +1,144 @@
+#include "util/async.h"
+#include "util/single_flight.h"
+#include "util/with_timeout.h"
+
+#include "support/await_task.h"
+
+#include <QCoroTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+QCoro::Task<int> delayedValue(int value, std::chrono::milliseconds delay, int *starts = nullptr)
+{
+    if (starts)
+        ++*starts;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
+    co_return value;
+}
+
+QCoro::Task<int> failingAfter(std::chrono::milliseconds delay)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
+    throw std::runtime_error("boom");
+}
+} // namespace
+
+class TestAsyncHelpers final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleFlightSharesOneOperation()
+    {
+        SingleFlight<int> flight;
+        int starts = 0;
+        auto op = [&] { return delayedValue(7, 20ms, &starts); };
+        auto first = flight.run(op);
+        auto second = flight.run(op);
+        QVERIFY(flight.inFlight());
+        QCOMPARE(awaitTask(std::move(first)), 7);
+        QCOMPARE(awaitTask(std::move(second)), 7);
+        QCOMPARE(starts, 1);
+        QVERIFY(!flight.inFlight());
+
+        // Once settled, the next caller starts a new operation.
+        QCOMPARE(awaitTask(flight.run(op)), 7);
+        QCOMPARE(starts, 2);
+    }
+
+    void singleFlightGivesEveryWaiterTheFailure()
+    {
+        SingleFlight<int> flight;
+        auto op = [] { return failingAfter(5ms); };
+        auto a = flight.run(op);
+        auto b = flight.run(op);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(a)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(b)));
+        QVERIFY(!flight.inFlight());
+    }
+
+    void singleFlightSurvivesItsOwner()
+    {
+        auto flight = std::make_unique<SingleFlight<int>>();
+        auto task = flight->run([] { return delayedValue(3, 10ms); });
+        flight.reset();
+        QCOMPARE(awaitTask(std::move(task)), 3);
+    }
+
+    void timeoutRaces_data()
+    {
+        QTest::addColumn<int>("workMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("inTime");
+        QTest::newRow("finishes first") << 5 << 200 << true;
+        QTest::newRow("limit first") << 200 << 10 << false;
+    }
+
+    void timeoutRaces()
+    {
+        QFETCH(int, workMs);
+        QFETCH(int, limitMs);
+        QFETCH(bool, inTime);
+        int starts = 0;
+        const auto result = awaitTask(withTimeout(
+            delayedValue(9, std::chrono::milliseconds(workMs), &starts),
+            std::chrono::milliseconds(limitMs)));
+        QCOMPARE(result.has_value(), inTime);
+        if (inTime)
+            QCOMPARE(*result, 9);
+        QCOMPARE(starts, 1);
+    }
+
+    void timeoutDropsLateResultAndLateFailure()
+    {
+        const auto late = awaitTask(withTimeout(failingAfter(50ms), 5ms));
+        QVERIFY(!late.has_value());
+        // Let the abandoned operation finish: its failure must go nowhere.
+        QTest::qWait(80);
+    }
+
+    void timeoutPassesAnEarlyFailure()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 awaitTask(withTimeout(failingAfter(1ms), 500ms)));
+    }
+
+    void workerRunsOffTheMainThreadAndRethrows()
+    {
+        QThread *main = QThread::currentThread();
+        const bool offMain = awaitTask(
+            onWorker([main] { return QThread::currentThread() != main; }));
+        QVERIFY(offMain);
+        QVERIFY_THROWS_EXCEPTION(WorkerError, awaitTask(onWorker([]() -> int {
+                                     throw std::runtime_error("worker failed");
+                                 })));
+        try {
+            awaitTask(onWorker([] { throw std::runtime_error("worker failed"); }));
+            QFAIL("no failure");
+        } catch (const WorkerError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("worker failed"));
+        }
+    }
+
+    void detachedFailureIsLogged()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "[async] probe failed: boom");
+        startDetached(failingAfter(1ms), QStringLiteral("probe"));
+        QTest::qWait(30);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAsyncHelpers)
+#include "tst_async_helpers.moc"

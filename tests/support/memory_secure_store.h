@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/secure_store.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+// In-memory secure store for tests, with failures on demand and a record of every call.
+class MemorySecureStore final : public SecureStore
+{
+public:
+    QCoro::Task<SecretRead> read(QString key) override
+    {
+        calls.append(QStringLiteral("read ") + key);
+        if (unreadable || failingKeys.contains(key))
+            co_return SecretRead{std::nullopt, QStringLiteral("secure store unavailable")};
+        if (!m_values.contains(key))
+            co_return SecretRead{};
+        co_return SecretRead{m_values.value(key), std::nullopt};
+    }
+    QCoro::Task<std::optional<QString>> write(QString key, QString value) override
+    {
+        calls.append(QStringLiteral("write ") + key);
+        if (unwritable || failingKeys.contains(key))
+            co_return QStringLiteral("secure store unavailable");
+        m_values.insert(key, value);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> remove(QString key) override
+    {
+        calls.append(QStringLiteral("remove ") + key);
+        if (unwritable || failingKeys.contains(key))
+            co_return QStringLiteral("secure store unavailable");
+        m_values.remove(key);
+        co_return std::nullopt;
+    }
+
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QString valueOf(const QString &key) const { return m_values.value(key); }
+    void put(const QString &key, const QString &value) { m_values.insert(key, value); }
+
+    bool unreadable = false;
+    bool unwritable = false;
+    QSet<QString> failingKeys;
+    QStringList calls;
+
+private:
+    QHash<QString, QString> m_values;
+};
