@@ -4,7 +4,10 @@
 
 #include <memory>
 
-HostChannel::HostChannel(QString name) : m_name(std::move(name)) {}
+HostChannel::HostChannel(QString name)
+    : m_name(std::move(name))
+{
+}
 
 HostChannel &HostChannel::named(const QString &name)
 {

@@ -3,7 +3,10 @@
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service)
+    : m_service(std::move(service))
+{
+}
 
 QCoro::Task<SecretRead> KeychainSecureStore::read(QString key)
 {

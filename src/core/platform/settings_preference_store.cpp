@@ -43,8 +43,8 @@ QSettings::Format jsonFormat()
 QString defaultPath()
 {
     const auto folder = AppDataFolder::productFolder();
-    const QString base = folder ? *folder
-                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base =
+        folder ? *folder : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return base + QStringLiteral("/preferences.json");
 }
 } // namespace

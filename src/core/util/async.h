@@ -34,7 +34,10 @@ void startDetached(QCoro::Task<T> task, QString what)
 class WorkerError final : public std::runtime_error
 {
 public:
-    explicit WorkerError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit WorkerError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // Runs `work` on a short-lived background worker and awaits it from the main thread. `work` must

@@ -25,7 +25,10 @@ class SharedOutcome
     };
 
 public:
-    SharedOutcome() : m_state(std::make_shared<State>()) {}
+    SharedOutcome()
+        : m_state(std::make_shared<State>())
+    {
+    }
 
     bool isSettled() const { return m_state->settled; }
     bool sameAs(const SharedOutcome &other) const { return m_state == other.m_state; }
@@ -62,8 +65,12 @@ public:
         {
             if (state->error)
                 std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<T>)
+            if constexpr (std::is_void_v<T>)
+                return;
+            else if constexpr (std::is_copy_constructible_v<T>)
                 return *state->value;
+            else
+                return std::move(*state->value); // move-only results have a single waiter
         }
     };
 

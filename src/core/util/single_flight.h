@@ -13,6 +13,9 @@
 template<typename T>
 class SingleFlight
 {
+    static_assert(std::is_void_v<T> || std::is_copy_constructible_v<T>,
+                  "every caller receives the result, so it must be copyable");
+
 public:
     using Operation = std::function<QCoro::Task<T>()>;
 

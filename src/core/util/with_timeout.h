@@ -10,8 +10,10 @@
 #include <type_traits>
 
 namespace detail {
+// Settles `outcome` from the task, then tells the race that the task finished first (if it did).
 template<typename T>
-QCoro::Task<void> settleFrom(QCoro::Task<T> task, SharedOutcome<T> outcome)
+QCoro::Task<void> settleFrom(QCoro::Task<T> task, SharedOutcome<T> outcome,
+                             SharedOutcome<bool> first)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -23,6 +25,7 @@ QCoro::Task<void> settleFrom(QCoro::Task<T> task, SharedOutcome<T> outcome)
     } catch (...) {
         outcome.setError(std::current_exception());
     }
+    first.setValue(true);
 }
 } // namespace detail
 
@@ -38,16 +41,9 @@ QCoro::Task<TimeoutResult<T>> withTimeout(QCoro::Task<T> task, std::chrono::mill
 {
     SharedOutcome<T> outcome;
     SharedOutcome<bool> first; // true: the task won; false: the limit won
-    detail::settleFrom(std::move(task), outcome);
+    detail::settleFrom(std::move(task), outcome, first);
     if (!outcome.isSettled()) {
         QTimer::singleShot(limit, [first]() mutable { first.setValue(false); });
-        [](SharedOutcome<T> o, SharedOutcome<bool> f) -> QCoro::Task<void> {
-            try {
-                co_await o;
-            } catch (...) {
-            }
-            f.setValue(true);
-        }(outcome, first);
         if (!co_await first) {
             if constexpr (std::is_void_v<T>)
                 co_return false;

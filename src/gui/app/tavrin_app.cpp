@@ -1,6 +1,7 @@
 #include "app/tavrin_app.h"
 
-TavrinApp::TavrinApp(QWidget *parent) : QMainWindow(parent)
+TavrinApp::TavrinApp(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TavrinApp"));
     setWindowTitle(QStringLiteral("Tavrin"));

@@ -44,7 +44,9 @@ private slots:
     {
         SingleFlight<int> flight;
         int starts = 0;
-        auto op = [&] { return delayedValue(7, 20ms, &starts); };
+        auto op = [&] {
+            return delayedValue(7, 20ms, &starts);
+        };
         auto first = flight.run(op);
         auto second = flight.run(op);
         QVERIFY(flight.inFlight());
@@ -61,7 +63,9 @@ private slots:
     void singleFlightGivesEveryWaiterTheFailure()
     {
         SingleFlight<int> flight;
-        auto op = [] { return failingAfter(5ms); };
+        auto op = [] {
+            return failingAfter(5ms);
+        };
         auto a = flight.run(op);
         auto b = flight.run(op);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(a)));
@@ -92,9 +96,9 @@ private slots:
         QFETCH(int, limitMs);
         QFETCH(bool, inTime);
         int starts = 0;
-        const auto result = awaitTask(withTimeout(
-            delayedValue(9, std::chrono::milliseconds(workMs), &starts),
-            std::chrono::milliseconds(limitMs)));
+        const auto result =
+            awaitTask(withTimeout(delayedValue(9, std::chrono::milliseconds(workMs), &starts),
+                                  std::chrono::milliseconds(limitMs)));
         QCOMPARE(result.has_value(), inTime);
         if (inTime)
             QCOMPARE(*result, 9);
@@ -118,8 +122,8 @@ private slots:
     void workerRunsOffTheMainThreadAndRethrows()
     {
         QThread *main = QThread::currentThread();
-        const bool offMain = awaitTask(
-            onWorker([main] { return QThread::currentThread() != main; }));
+        const bool offMain =
+            awaitTask(onWorker([main] { return QThread::currentThread() != main; }));
         QVERIFY(offMain);
         QVERIFY_THROWS_EXCEPTION(WorkerError, awaitTask(onWorker([]() -> int {
                                      throw std::runtime_error("worker failed");

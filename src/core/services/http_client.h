@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <stdexcept>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as the client builds it. Header names compare without regard to letter case.
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+
+    bool hasHeader(const QByteArray &name) const;
+    QByteArray header(const QByteArray &name) const;
+    // Replaces every header of that name.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+};
+
+// A response whose head (status and headers) has arrived; the body may still be streaming.
+// Owns the underlying reply, which is released when the response is destroyed.
+class HttpResponse
+{
+public:
+    HttpResponse() = default;
+    HttpResponse(int status, HttpHeaders headers, QUrl url, QNetworkReply *reply);
+    HttpResponse(HttpResponse &&other) noexcept;
+    HttpResponse &operator=(HttpResponse &&other) noexcept;
+    Q_DISABLE_COPY(HttpResponse)
+    ~HttpResponse();
+
+    int status() const { return m_status; }
+    const HttpHeaders &headers() const { return m_headers; }
+    QByteArray header(const QByteArray &name) const;
+    QUrl url() const { return m_url; }
+
+    // The whole body; fails with HttpClientError when the transfer breaks off.
+    QCoro::Task<QByteArray> readAll();
+    // For streamed bodies (server-sent events): read what has arrived, wait for readyRead or
+    // finished. Null for a response without a live transfer.
+    QNetworkReply *reply() const { return m_reply; }
+
+private:
+    void release();
+
+    int m_status = 0;
+    HttpHeaders m_headers;
+    QUrl m_url;
+    QPointer<QNetworkReply> m_reply;
+};
+
+// A request that got no response: transport failure, time limit, TLS failure.
+class HttpClientError final : public std::runtime_error
+{
+public:
+    HttpClientError(const QString &message, QUrl url,
+                    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+        , m_url(std::move(url))
+        , m_code(code)
+    {
+    }
+    QString message() const { return m_message; }
+    QUrl url() const { return m_url; }
+    QNetworkReply::NetworkError code() const { return m_code; }
+
+private:
+    QString m_message;
+    QUrl m_url;
+    QNetworkReply::NetworkError m_code;
+};
+
+// An HTTP client: sends a request and completes once the response head has arrived (an HTTP
+// error status is a response, not a failure). Redirects are never followed here; whoever needs
+// them decides which to follow.
+class HttpClient
+{
+public:
+    virtual ~HttpClient() = default;
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
+};

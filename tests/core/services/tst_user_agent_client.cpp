@@ -1,0 +1,136 @@
+#include "services/network_http_client.h"
+#include "services/user_agent.h"
+#include "services/user_agent_client.h"
+
+#include "support/await_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A loopback server that answers every request after `headDelay`, and keeps the last request.
+class SlowHeadServer final : public QObject
+{
+public:
+    explicit SlowHeadServer(std::chrono::milliseconds headDelay)
+        : m_delay(headDelay)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                lastRequest += socket->readAll();
+                if (!lastRequest.contains("\r\n\r\n"))
+                    return;
+                QTimer::singleShot(m_delay, socket, [socket] {
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    socket->disconnectFromHost();
+                });
+            });
+        });
+    }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/me").arg(m_server.serverPort()));
+    }
+    QByteArray lastRequest;
+
+private:
+    QTcpServer m_server;
+    std::chrono::milliseconds m_delay;
+};
+} // namespace
+
+class TestUserAgentClient final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionFromBuildText_data()
+    {
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("with build id")
+            << QStringLiteral("0.3.10+4b0de77") << QStringLiteral("0.3.10");
+        QTest::newRow("plain") << QStringLiteral("1.2.3") << QStringLiteral("1.2.3");
+        QTest::newRow("empty") << QString() << QStringLiteral("0.0.0");
+        QTest::newRow("only build id") << QStringLiteral("+abc") << QStringLiteral("0.0.0");
+    }
+
+    void versionFromBuildText()
+    {
+        QFETCH(QString, build);
+        QFETCH(QString, version);
+        UserAgent::initFrom(build);
+        QCOMPARE(UserAgent::version(), version);
+        QCOMPARE(UserAgent::value(),
+                 QStringLiteral("tavrin-") + UserAgent::platform() + u'/' + version);
+        UserAgent::init();
+    }
+
+    void addsTheUserAgentUnlessOneIsSet_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("none") << QByteArray() << UserAgent::value().toUtf8();
+        QTest::newRow("caller's own, other case")
+            << QByteArray("custom/1") << QByteArray("custom/1");
+    }
+
+    void addsTheUserAgentUnlessOneIsSet()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QByteArray, expected);
+        SlowHeadServer server(0ms);
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        HttpRequest request;
+        request.url = server.url();
+        if (!given.isEmpty())
+            request.setHeader("user-agent", given);
+        HttpResponse response = awaitTask(client.send(std::move(request)));
+        QCOMPARE(response.status(), 200);
+        QCOMPARE(awaitTask(response.readAll()), QByteArray("ok"));
+        QVERIFY2(server.lastRequest.toLower().contains(
+                     QByteArray(QByteArray("user-agent: ") + expected.toLower())),
+                 server.lastRequest.constData());
+        QCOMPARE(server.lastRequest.toLower().count("user-agent:"), 1);
+    }
+
+    void failsWhenTheHeadIsLate()
+    {
+        SlowHeadServer server(300ms);
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 40ms);
+        try {
+            awaitTask(client.get(server.url()));
+            QFAIL("no failure");
+        } catch (const HttpClientError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("request timed out after 15s — check network / DNS"));
+            QCOMPARE(e.url(), server.url());
+        }
+        QTest::qWait(400); // the late answer arrives and is dropped without harm
+    }
+
+    void transportFailureReachesTheCaller()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        try {
+            awaitTask(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+            QFAIL("no failure");
+        } catch (const HttpClientError &e) {
+            QCOMPARE(e.code(), QNetworkReply::ConnectionRefusedError);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserAgentClient)
+#include "tst_user_agent_client.moc"
