@@ -6,4 +6,4 @@ scripts/ensure-packages.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 # Tests that use the secure store need a session bus; give the run one of its own.
-exec dbus-run-session -- ctest --preset default -j "$(nproc)" "$@"
+exec dbus-run-session -- sh -c 'echo -n tavrin-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec ctest --preset default -j "$(nproc)" "$@"' sh "$@"

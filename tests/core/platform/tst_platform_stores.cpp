@@ -1,0 +1,105 @@
+#include "platform/keychain_secure_store.h"
+#include "platform/settings_preference_store.h"
+
+#include "support/await_task.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+class TestPlatformStores final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void preferencesKeepTheirTypesAcrossInstances()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/prefs/preferences.json");
+        {
+            SettingsPreferenceStore store(path);
+            QVERIFY(store.setString(QStringLiteral("tavrin.account.server_url"),
+                                    QStringLiteral("https://a")));
+            QVERIFY(store.setBool(QStringLiteral("kill_switch"), true));
+            QVERIFY(store.setInt(QStringLiteral("count"), 5'000'000'000LL));
+            QVERIFY(store.setStringList(QStringLiteral("split_apps"),
+                                        {QStringLiteral("a"), QStringLiteral("b")}));
+            QVERIFY(store.setString(QStringLiteral("doomed"), QStringLiteral("x")));
+            QVERIFY(store.remove(QStringLiteral("doomed")));
+        }
+        SettingsPreferenceStore reopened(path);
+        QCOMPARE(reopened.string(QStringLiteral("tavrin.account.server_url")),
+                 QStringLiteral("https://a"));
+        QCOMPARE(reopened.boolean(QStringLiteral("kill_switch")), true);
+        QCOMPARE(reopened.integer(QStringLiteral("count")), 5'000'000'000LL);
+        QCOMPARE(reopened.stringList(QStringLiteral("split_apps")),
+                 QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(!reopened.contains(QStringLiteral("doomed")));
+        // A value of another type reads as absent through the typed getters.
+        QVERIFY(!reopened.boolean(QStringLiteral("count")));
+        QVERIFY(!reopened.string(QStringLiteral("kill_switch")));
+    }
+
+    void unreadablePreferenceFileReadsAsEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/preferences.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{not json");
+        f.close();
+        SettingsPreferenceStore store(path);
+        QVERIFY(!store.contains(QStringLiteral("anything")));
+    }
+
+    // Runs against the host's real secret service when the session has one (./test.sh starts an
+    // unlocked keyring in its own session bus); otherwise the store must fail cleanly.
+    void secureStoreRoundTripOrCleanFailure()
+    {
+        KeychainSecureStore store(QStringLiteral("tavrin-test"));
+        const QString key =
+            QStringLiteral("probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto written = awaitTask(store.write(key, QStringLiteral("s3cr3t ✓")));
+        if (written) {
+            const SecretRead read = awaitTask(store.read(key));
+            QVERIFY(!read.ok());
+            QVERIFY(!read.error->isEmpty());
+            QSKIP("no secret service in this session; checked that the store fails cleanly");
+        }
+        const SecretRead read = awaitTask(store.read(key));
+        QVERIFY(read.ok());
+        QCOMPARE(read.value, QStringLiteral("s3cr3t ✓"));
+        QVERIFY(!awaitTask(store.remove(key)));
+        const SecretRead gone = awaitTask(store.read(key));
+        QVERIFY(gone.ok());
+        QVERIFY(!gone.value);
+        QVERIFY(!awaitTask(store.remove(key))); // removing an absent key succeeds
+    }
+
+    void secureStoreWithoutASessionBusFailsCleanly()
+    {
+        if (qEnvironmentVariableIsSet("TAVRIN_NO_BUS_CHILD")) {
+            KeychainSecureStore store(QStringLiteral("tavrin-test"));
+            const auto written = awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+            const SecretRead read = awaitTask(store.read(QStringLiteral("k")));
+            QVERIFY(written.has_value());
+            QVERIFY(!read.ok());
+            return;
+        }
+        // In a child process with no reachable bus, so this process's connection is untouched.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVRIN_NO_BUS_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/bus"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("secureStoreWithoutASessionBusFailsCleanly")});
+        QVERIFY(child.waitForFinished(20'000));
+        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformStores)
+#include "tst_platform_stores.moc"
