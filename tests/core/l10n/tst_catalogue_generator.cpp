@@ -63,6 +63,7 @@ private slots:
     void acceptsConsistentData();
     void rejectsInconsistentLanguageFile_data();
     void rejectsInconsistentLanguageFile();
+    void rejectsMissingLanguageFile();
 };
 
 void TestCatalogueGenerator::acceptsConsistentData()
@@ -132,6 +133,20 @@ void TestCatalogueGenerator::rejectsInconsistentLanguageFile()
     QVERIFY2(run.errors.contains(u"kk.json"_qs), qPrintable(run.errors));
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     QVERIFY(!QFile::exists(dir.filePath(u"out/l10n/app_localizations.h"_qs)));
+}
+
+void TestCatalogueGenerator::rejectsMissingLanguageFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    write(dir.filePath(u"en.json"_qs), QJsonDocument(english()).toJson());
+    write(dir.filePath(u"params.json"_qs), params());
+    for (const QString &lang : {u"fa"_qs, u"kk"_qs, u"ru"_qs})
+        write(dir.filePath(lang + u".json"_qs), QJsonDocument(english()).toJson());
+
+    const Run run = runGenerator(dir.path(), dir.filePath(u"out"_qs));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"zh.json: missing"_qs), qPrintable(run.errors));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueGenerator)

@@ -401,12 +401,8 @@ def main(argv):
         for lang in LANGUAGES:
             path = os.path.join(data_dir, f"{lang}.json")
             if not os.path.exists(path):
-                # Only while the translations are being written: build with the English texts.
-                print(f"WARNING: {path} does not exist; the {lang} catalogue falls back to the "
-                      "English texts. This must not ship.", file=sys.stderr)
-                path, data = english_path, english
-            else:
-                data = load_json(path)
+                raise DataError(f"{path}: missing; every language needs its own data file")
+            data = load_json(path)
             catalogue[lang] = check_language(path, data, english, params)
     except (DataError, OSError) as e:
         print(f"error: message catalogue: {e}", file=sys.stderr)
