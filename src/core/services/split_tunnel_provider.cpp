@@ -1,0 +1,112 @@
+#include "services/split_tunnel_provider.h"
+
+#include "platform/preference_store.h"
+
+#include <stdexcept>
+
+namespace {
+const QString kMode = QStringLiteral("split_mode");
+const QString kApps = QStringLiteral("split_apps");
+const QString kIps = QStringLiteral("split_excluded_ips");
+const QString kDomains = QStringLiteral("split_excluded_domains");
+const QString kMirroredDomains = QStringLiteral("split_mirrored_domains_v1");
+const QString kMirroredIps = QStringLiteral("split_mirrored_ips_v1");
+
+void write(PreferenceStore &store, const QString &key, const QVariant &value)
+{
+    if (!store.setValue(key, value))
+        throw std::runtime_error("could not store " + key.toStdString());
+}
+
+QStringList uniqueTrimmed(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values) {
+        const QString t = v.trimmed();
+        if (!t.isEmpty() && !out.contains(t))
+            out.append(t);
+    }
+    return out;
+}
+} // namespace
+
+bool reconcileMirroredList(QStringList &list, QStringList &mirrored, const QStringList &wanted)
+{
+    const QStringList want = uniqueTrimmed(wanted);
+    bool changed = false;
+    for (const QString &old : std::as_const(mirrored)) {
+        if (!want.contains(old) && list.removeOne(old))
+            changed = true;
+    }
+    for (const QString &w : want) {
+        if (!list.contains(w)) {
+            list.append(w);
+            changed = true;
+        }
+    }
+    mirrored = want;
+    return changed;
+}
+
+SplitTunnelProvider::SplitTunnelProvider(PreferenceStore &preferences, Push push, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_push(std::move(push))
+{
+}
+
+QCoro::Task<void> SplitTunnelProvider::loadRules()
+{
+    SplitTunnelRules loaded;
+    loaded.mode = m_preferences.string(kMode).value_or(QStringLiteral("tunnel_all"));
+    loaded.apps = uniqueTrimmed(m_preferences.stringList(kApps).value_or(QStringList{}));
+    loaded.excludedIPs = m_preferences.stringList(kIps).value_or(QStringList{});
+    loaded.excludedDomains = m_preferences.stringList(kDomains).value_or(QStringList{});
+    m_rules = std::move(loaded);
+    m_mirroredDomains = m_preferences.stringList(kMirroredDomains).value_or(QStringList{});
+    m_mirroredIPs = m_preferences.stringList(kMirroredIps).value_or(QStringList{});
+    emit changed();
+    co_return;
+}
+
+QCoro::Task<void> SplitTunnelProvider::saveRules()
+{
+    const SplitTunnelRules rules = m_rules;
+    write(m_preferences, kMode, rules.mode);
+    write(m_preferences, kApps, rules.apps);
+    write(m_preferences, kIps, rules.excludedIPs);
+    write(m_preferences, kDomains, rules.excludedDomains);
+    write(m_preferences, kMirroredDomains, m_mirroredDomains);
+    write(m_preferences, kMirroredIps, m_mirroredIPs);
+    // A push that fails is swallowed: the saved lists reach the core at the next connect.
+    try {
+        if (m_push)
+            m_push(rules.excludedDomains, rules.excludedIPs);
+    } catch (...) {
+    }
+    co_return;
+}
+
+QCoro::Task<void> SplitTunnelProvider::syncFromPolicy(QStringList domains, QStringList addresses,
+                                                      QString mode)
+{
+    bool dirty = m_rules.mode != mode;
+    SplitTunnelRules next = m_rules;
+    dirty |= reconcileMirroredList(next.excludedDomains, m_mirroredDomains, domains);
+    dirty |= reconcileMirroredList(next.excludedIPs, m_mirroredIPs, addresses);
+    if (!dirty)
+        co_return;
+    next.mode = mode;
+    m_rules = std::move(next);
+    emit changed();
+    co_await saveRules();
+}
+
+QCoro::Task<void> SplitTunnelProvider::resetForAccountChange()
+{
+    m_rules = SplitTunnelRules{};
+    m_mirroredDomains.clear();
+    m_mirroredIPs.clear();
+    emit changed();
+    co_await saveRules();
+}

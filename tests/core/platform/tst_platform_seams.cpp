@@ -1,0 +1,55 @@
+#include "platform/device_info_linux.h"
+#include "platform/local_authenticator.h"
+#include "platform/name_resolver_system.h"
+
+#include "support/await_task.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPlatformSeams final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linuxDeviceInfo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("machine-id"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("4f1c0e2a9b7d4c21a3e5f60718293a4b\n");
+        file.close();
+        LinuxDeviceInfo info(path);
+        QCOMPARE(info.machineId(),
+                 std::optional(QStringLiteral("4f1c0e2a9b7d4c21a3e5f60718293a4b")));
+        QVERIFY(info.productName().has_value());
+        QVERIFY(info.computerName().has_value());
+
+        QCOMPARE(LinuxDeviceInfo(dir.filePath(QStringLiteral("missing"))).machineId(),
+                 std::nullopt);
+        QFile empty(dir.filePath(QStringLiteral("empty")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(LinuxDeviceInfo(empty.fileName()).machineId(), std::nullopt);
+    }
+
+    void hostAuthenticatorOnLinuxHasNothing()
+    {
+        const auto auth = LocalAuthenticator::createSystem();
+        QVERIFY(!awaitTask(auth->isDeviceSupported()));
+        QVERIFY(!awaitTask(auth->canCheckBiometrics()));
+        QVERIFY(awaitTask(auth->enrolledBiometrics()).isEmpty());
+        QVERIFY(!awaitTask(auth->authenticate(QStringLiteral("reason"))));
+    }
+
+    void systemNameResolver()
+    {
+        SystemNameResolver resolver;
+        QVERIFY(awaitTask(resolver.resolves(QStringLiteral("localhost"))));
+        QVERIFY(!awaitTask(resolver.resolves(QStringLiteral("nonexistent.invalid"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformSeams)
+#include "tst_platform_seams.moc"
