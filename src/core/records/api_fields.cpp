@@ -10,8 +10,9 @@ namespace {
 
 [[noreturn]] void wrongType(const char *record, const char *key, const char *expected)
 {
-    throw RecordFormatError(QString::fromUtf8(record) + u'.' + QString::fromUtf8(key) +
-                            QStringLiteral(": expected ") + QString::fromUtf8(expected));
+    throw RecordFormatError(
+        QStringLiteral("%1: \"%2\" must be %3")
+            .arg(QString::fromUtf8(record), QString::fromUtf8(key), QString::fromUtf8(expected)));
 }
 
 // The member, or nullptr when it is absent or null.
@@ -54,52 +55,12 @@ Json parseObject(const QByteArray &body, const char *record)
     return value;
 }
 
-void requireObject(const Json &value, const char *record)
-{
-    if (!value.is_object())
-        throw RecordFormatError(QString::fromUtf8(record) +
-                                QStringLiteral(": expected a JSON object"));
-}
-
 QString requiredText(const Json &object, const char *record, const char *key)
 {
     const auto value = text(object, record, key);
     if (!value)
         wrongType(record, key, "a string");
     return *value;
-}
-
-std::optional<QString> text(const Json &object, const char *record, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(record, key, "a string");
-    return fromJsonText(*value);
-}
-
-std::optional<bool> flag(const Json &object, const char *record, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_boolean())
-        wrongType(record, key, "a boolean");
-    return value->get<bool>();
-}
-
-std::optional<qint64> integer(const Json &object, const char *record, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number_integer())
-        wrongType(record, key, "an integer");
-    const auto result = integerOf(*value);
-    if (!result)
-        wrongType(record, key, "an integer in range");
-    return result;
 }
 
 std::optional<qint64> number(const Json &object, const char *record, const char *key)
@@ -191,11 +152,6 @@ std::optional<QDateTime> parseDateTime(QStringView text)
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;
-}
-
-QString fromJsonText(const Json &value)
-{
-    return QString::fromStdString(value.get<std::string>());
 }
 
 std::string toJsonText(const QString &text)

@@ -7,26 +7,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "records/record_fields.h"
+
 #include <QList>
 
 #include <optional>
 
-// Readers for the members of control-plane answers. "Optional" readers give std::nullopt for an
-// absent or null member; every reader raises RecordFormatError, naming `record` and `key`, for a
-// member of another type.
+// Readers for the members of control-plane answers, beside the shared ones of RecordFields.
+// "Optional" readers give std::nullopt for an absent or null member; every reader raises
+// RecordFormatError, naming `record` and `key`, for a member of another type.
 namespace ApiFields {
+
+using RecordFields::flag;
+using RecordFields::fromJsonText;
+using RecordFields::integer;
+using RecordFields::requireObject;
+using RecordFields::text;
 
 using Json = nlohmann::ordered_json;
 
 // The body as one JSON object (strict UTF-8); anything else raises RecordFormatError.
 Json parseObject(const QByteArray &body, const char *record);
-void requireObject(const Json &value, const char *record);
 
 QString requiredText(const Json &object, const char *record, const char *key);
-std::optional<QString> text(const Json &object, const char *record, const char *key);
-std::optional<bool> flag(const Json &object, const char *record, const char *key);
-// A JSON integer only: 3.0 is wrong.
-std::optional<qint64> integer(const Json &object, const char *record, const char *key);
 // Any JSON number, truncated toward zero.
 std::optional<qint64> number(const Json &object, const char *record, const char *key);
 qint64 requiredNumber(const Json &object, const char *record, const char *key);
@@ -65,7 +68,6 @@ QList<T> objects(const Json *list, const char *record, F decode, bool skipNonObj
     return result;
 }
 
-QString fromJsonText(const Json &value);
 std::string toJsonText(const QString &text);
 
 } // namespace ApiFields
