@@ -3,6 +3,7 @@
 #include "l10n/catalogue_entries.h"
 #include "l10n/locale_id.h"
 #include "l10n/localization_error.h"
+#include "l10n/localization_scope.h"
 #include "l10n/lookup_app_localizations.h"
 #include "l10n/plural_selector.h"
 
@@ -58,6 +59,7 @@ private slots:
     void localeIdParsesSubtags_data();
     void localeIdParsesSubtags();
     void currentCatalogueIsProcessWide();
+    void ofFindsTheNearestScope();
 };
 
 void TestAppLocalizations::everyLanguageHasEveryMessage_data()
@@ -413,3 +415,25 @@ void TestAppLocalizations::currentCatalogueIsProcessWide()
 
 QTEST_GUILESS_MAIN(TestAppLocalizations)
 #include "tst_app_localizations.moc"
+
+void TestAppLocalizations::ofFindsTheNearestScope()
+{
+    QObject root;
+    QObject middle(&root);
+    QObject leaf(&middle);
+    QVERIFY(!AppLocalizations::of(&leaf)); // no scope and no current catalogue: nothing
+
+    const std::shared_ptr<AppLocalizations> en = catalogueOf(u"en"_qs);
+    AppLocalizations::setCurrent(en);
+    QCOMPARE(AppLocalizations::of(&leaf).get(), en.get());
+
+    const std::shared_ptr<AppLocalizations> kk = catalogueOf(u"kk"_qs);
+    const std::shared_ptr<AppLocalizations> zh = catalogueOf(u"zh"_qs);
+    LocalizationScope::install(&root, kk);
+    LocalizationScope::install(&middle, zh);
+    QCOMPARE(AppLocalizations::of(&leaf).get(), zh.get());
+    QCOMPARE(AppLocalizations::of(&root).get(), kk.get());
+    LocalizationScope::install(&middle, kk); // replaces, never stacks
+    QCOMPARE(AppLocalizations::of(&leaf).get(), kk.get());
+    AppLocalizations::setCurrent(nullptr);
+}

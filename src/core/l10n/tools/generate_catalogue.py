@@ -216,7 +216,7 @@ def write_if_changed(path, content):
 def gen_base_header(english, params):
     lines = [HEADER_NOTE, "#pragma once\n\n",
              '#include "l10n/app_localizations_delegate.h"\n\n',
-             "#include <QString>\n#include <QVariant>\n#include <QtGlobal>\n\n#include <memory>\n\n",
+             "#include <QObject>\n#include <QString>\n#include <QVariant>\n#include <QtGlobal>\n\n#include <memory>\n\n",
              "// The user-visible texts of the client: one member per message, one final subclass per\n"
              "// language. A catalogue object never changes after construction and may be shared.\n",
              "class AppLocalizations\n{\npublic:\n",
@@ -228,7 +228,10 @@ def gen_base_header(english, params):
              "    // The catalogue of the language in use, process-wide; the application shell sets it\n"
              "    // whenever the resolved language changes. Null until then.\n",
              "    static std::shared_ptr<AppLocalizations> current();\n",
-             "    static void setCurrent(std::shared_ptr<AppLocalizations> catalogue);\n\n"]
+             "    static void setCurrent(std::shared_ptr<AppLocalizations> catalogue);\n\n",
+             "    // The catalogue of the nearest localisation scope around `context` (itself or an\n"
+             "    // ancestor, see LocalizationScope), else current(); null when there is none.\n",
+             "    static std::shared_ptr<AppLocalizations> of(const QObject *context);\n\n"]
     for key, value in english.items():
         lines.append(f"    // {english_comment(value)}\n")
         if key in params:
@@ -241,6 +244,8 @@ def gen_base_header(english, params):
 
 def gen_base_source():
     return HEADER_NOTE + """#include "l10n/app_localizations.h"
+
+#include "l10n/localization_scope.h"
 
 #include <mutex>
 #include <utility>
@@ -278,6 +283,13 @@ void AppLocalizations::setCurrent(std::shared_ptr<AppLocalizations> catalogue)
 {
     const std::lock_guard lock(currentMutex());
     currentCatalogue() = std::move(catalogue);
+}
+
+std::shared_ptr<AppLocalizations> AppLocalizations::of(const QObject *context)
+{
+    if (auto scoped = LocalizationScope::lookup(context))
+        return scoped;
+    return current();
 }
 """
 
