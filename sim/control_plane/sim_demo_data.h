@@ -1,0 +1,13 @@
+#pragma once
+
+#include "sim_state.h"
+
+// Fixed demonstration data: the node table, promo codes and an account's billing and usage
+// history. Node hosts are filled in when the node listeners are open.
+namespace SimDemoData {
+
+void seedNodes(SimState &state);
+void seedPromos(SimState &state);
+void seedAccountHistory(SimState &state, SimAccount &account);
+
+} // namespace SimDemoData
