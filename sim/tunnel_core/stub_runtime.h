@@ -1,0 +1,19 @@
+#pragma once
+
+#include "call_journal.h"
+#include "control_file.h"
+#include "export_scripts.h"
+#include "simulated_core.h"
+#include "string_ledger.h"
+
+// The one instance of everything the stand-in keeps for the life of the process.
+struct StubRuntime
+{
+    StringLedger ledger;
+    CallJournal journal;
+    ExportScripts scripts;
+    SimulatedCore core;
+    ControlFile controlFile;
+
+    static StubRuntime &instance();
+};
