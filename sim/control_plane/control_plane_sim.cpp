@@ -131,6 +131,7 @@ bool ControlPlaneSim::start(const Options &options)
     if (options.seedDemoData && m_state->nodes().isEmpty()) {
         SimDemoData::seedNodes(*m_state);
         SimDemoData::seedPromos(*m_state);
+        SimDemoData::seedContent(*m_state);
     }
     openNodeListeners();
     m_keepAlive = std::make_unique<QTimer>();

@@ -26,6 +26,7 @@ void SimApi::addRoutes()
     addAuthRoutes();
     addAccountRoutes();
     addManagementRoutes();
+    addSupportRoutes();
 }
 
 const SimApi::Route *SimApi::match(const QByteArray &method, const QString &path,

@@ -42,6 +42,7 @@ private:
     void addAuthRoutes();
     void addAccountRoutes();
     void addManagementRoutes();
+    void addSupportRoutes();
     void
     add(const char *method, const char *pattern, bool authenticated,
         std::function<SimResponse(const SimRequest &, const QStringList &, SimSession *)> handler);

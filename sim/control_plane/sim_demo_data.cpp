@@ -49,6 +49,23 @@ void seedPromos(SimState &state)
         SimPromo{QStringLiteral("LASTYEAR"), QStringLiteral("pro"), 30, now.addDays(-30), -1, 0});
 }
 
+void seedContent(SimState &state)
+{
+    SimAnnouncement welcome;
+    welcome.id = QStringLiteral("ann_welcome");
+    welcome.title = QStringLiteral("Welcome to Tavrin");
+    welcome.body = QStringLiteral("New servers in Helsinki are online.");
+    state.announcements().append(welcome);
+    for (const char *platform : {"windows", "linux"})
+        state.updates().insert(QString::fromLatin1(platform),
+                               nlohmann::ordered_json{{"version", "0.3.10"},
+                                                      {"platform", platform},
+                                                      {"display_name", "Tavrin 0.3.10"},
+                                                      {"url", ""}});
+    state.brand() = nlohmann::ordered_json{
+        {"brand", {{"app_name", "Tavrin"}, {"primary_color", "#00E676"}}}, {"tenant", nullptr}};
+}
+
 void seedAccountHistory(SimState &state, SimAccount &account)
 {
     const QDateTime now = state.now();

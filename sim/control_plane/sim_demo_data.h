@@ -8,6 +8,8 @@ namespace SimDemoData {
 
 void seedNodes(SimState &state);
 void seedPromos(SimState &state);
+// An announcement, the update channels and the service's own brand.
+void seedContent(SimState &state);
 void seedAccountHistory(SimState &state, SimAccount &account);
 
 } // namespace SimDemoData

@@ -163,3 +163,38 @@ struct SimHandoff
     QDateTime expiresAt;
     bool used = false;
 };
+
+struct SimTicketMessage
+{
+    QString id;
+    QString authorType; // "user", "operator", "system"
+    QString body;
+    QDateTime createdAt;
+};
+
+struct SimTicket
+{
+    QString id;
+    int number = 0;
+    QString accountId;
+    QString subject;
+    QString category;
+    QString status = QStringLiteral("open");
+    QDateTime updatedAt;
+    nlohmann::ordered_json context;
+    QString logs;
+    QList<SimTicketMessage> messages;
+    int unreadForUser = 0;
+};
+
+struct SimAnnouncement
+{
+    QString id;
+    QString style = QStringLiteral("info");
+    QString title;
+    QString body;
+    QString ctaUrl;
+    QString ctaLabel;
+    bool dismissible = true;
+    QString locale; // "" for every language
+};

@@ -135,6 +135,15 @@ public:
     // Promo codes
     QMap<QString, SimPromo> &promos() { return m_promos; }
 
+    // Support, announcements, brand, updates, connect-error reports
+    QList<SimTicket> &tickets() { return m_tickets; }
+    int nextTicketNumber() { return ++m_ticketNumber; }
+    QList<SimAnnouncement> &announcements() { return m_announcements; }
+    QHash<QString, QSet<QString>> &dismissedAnnouncements() { return m_dismissed; }
+    nlohmann::ordered_json &brand() { return m_brand; }
+    QHash<QString, nlohmann::ordered_json> &updates() { return m_updates; }
+    QList<nlohmann::ordered_json> &clientErrors() { return m_clientErrors; }
+
     static QString randomToken(int bytes = 32);
     static QString isoTime(const QDateTime &t);
 
@@ -156,5 +165,12 @@ private:
     QHash<QString, QString> m_telegramTokens;
     QList<SimNode> m_nodes;
     QMap<QString, SimPromo> m_promos;
+    QList<SimTicket> m_tickets;
+    int m_ticketNumber = 1000;
+    QList<SimAnnouncement> m_announcements;
+    QHash<QString, QSet<QString>> m_dismissed;
+    nlohmann::ordered_json m_brand = nlohmann::ordered_json::object();
+    QHash<QString, nlohmann::ordered_json> m_updates;
+    QList<nlohmann::ordered_json> m_clientErrors;
     quint64 m_serial = 0;
 };

@@ -515,6 +515,87 @@ private slots:
         QCOMPARE(e.body, QByteArray(R"({"override_profile":"","disabled":true,"overlay":[]})"));
     }
 
+    void promoCodesAnswerTheirStatuses_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank") << QStringLiteral(" ") << 400 << QStringLiteral("promo_invalid");
+        QTest::newRow("unknown") << QStringLiteral("NOPE") << 404
+                                 << QStringLiteral("promo_not_found");
+        QTest::newRow("expired") << QStringLiteral("LASTYEAR") << 410
+                                 << QStringLiteral("promo_unavailable");
+        QTest::newRow("valid") << QStringLiteral("welcome30") << 200 << QString();
+    }
+
+    void promoCodesAnswerTheirStatuses()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const QString token = accessToken();
+        const auto redeem = [&] {
+            return send("POST", api(QStringLiteral("/v1/me/promo/redeem")),
+                        {{"code", code.toStdString()}}, token);
+        };
+        const Answer first = redeem();
+        QCOMPARE(first.status, status);
+        if (status != 200) {
+            QCOMPARE(QString::fromStdString(first.json()["code"]), error);
+            return;
+        }
+        QVERIFY(first.json()["benefit_days"] == 30);
+        const Answer again = redeem();
+        QCOMPARE(again.status, 409);
+        QVERIFY(again.json()["code"] == "promo_already_used");
+        const ordered_json subs =
+            send("GET", api(QStringLiteral("/v1/me/billing/subscription")), nullptr, token).json();
+        QCOMPARE(subs["subscriptions"].size(), 1u);
+        QVERIFY(subs["subscriptions"][0]["provider"] == "promo");
+    }
+
+    void deletingADeviceSignsItOutAndLastMethodIsKept()
+    {
+        const QString token = accessToken();
+        const ordered_json devices =
+            send("GET", api(QStringLiteral("/v1/me/devices")), nullptr, token).json();
+        QCOMPARE(devices["devices"].size(), 1u);
+        // The only sign-in method cannot be removed.
+        const Answer detach =
+            send("DELETE", api(QStringLiteral("/v1/me/auth/email")), nullptr, token);
+        QCOMPARE(detach.status, 409);
+        QVERIFY(detach.json()["code"] == "last_auth_method");
+        const Answer passphrase = send("POST", api(QStringLiteral("/v1/me/auth/passphrase")),
+                                       {{"passphrase", ""}}, token);
+        QVERIFY(passphrase.json()["passphrase"].is_string());
+        QCOMPARE(send("DELETE", api(QStringLiteral("/v1/me/auth/email")), nullptr, token).status,
+                 204);
+
+        const QString id = QString::fromStdString(devices["devices"][0]["id"]);
+        QCOMPARE(send("DELETE", api(QStringLiteral("/v1/me/devices/") + id), nullptr, token).status,
+                 204);
+        QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 401);
+    }
+
+    void referralConflictsCarryTheirCode()
+    {
+        const QString token = accessToken();
+        const ControlPlaneSim::PassphraseAccount other = m_sim->addPassphraseAccount();
+        const std::string code =
+            m_sim->state().account(other.accountId)->referralCode.toStdString();
+        QCOMPARE(send("GET",
+                      api(QStringLiteral("/v1/referrals/preview/") + QString::fromStdString(code)))
+                     .status,
+                 200);
+        QCOMPARE(
+            send("POST", api(QStringLiteral("/v1/me/referral")), {{"code", code}}, token).status,
+            204);
+        const Answer again =
+            send("POST", api(QStringLiteral("/v1/me/referral")), {{"code", code}}, token);
+        QCOMPARE(again.status, 409);
+        QVERIFY(again.json()["code"] == "already_attributed");
+    }
+
     void tlsWithTheTestCa()
     {
         m_nam.clearConnectionCache();
