@@ -55,11 +55,9 @@ std::string utf8(const QString &text)
     return ApiFields::toJsonText(text);
 }
 
-void mergeIdentity(Json &body, const Json &identity)
+void mergeIdentity(Json &body, const DeviceIdentity &identity)
 {
-    if (!identity.is_object())
-        return;
-    for (const auto &[key, value] : identity.items())
+    for (const auto &[key, value] : identity.toJson().items())
         body[key] = value;
 }
 
@@ -256,7 +254,7 @@ QCoro::Task<QString> AccountService::challenge()
 }
 
 QCoro::Task<PassphraseSignupResult>
-AccountService::passphraseSignup(Json identity, QString language, QString referralCode)
+AccountService::passphraseSignup(DeviceIdentity identity, QString language, QString referralCode)
 {
     Json body = Json::object();
     body["passphrase"] = "";
@@ -274,7 +272,7 @@ AccountService::passphraseSignup(Json identity, QString language, QString referr
     co_return PassphraseSignupResult::fromJson(object, call.clock->now());
 }
 
-QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, Json identity,
+QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, DeviceIdentity identity,
                                                      QString language, QString passphrase)
 {
     Json body = Json::object();
@@ -293,8 +291,9 @@ QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, Json
     co_return Session::fromJson(object, call.clock->now());
 }
 
-QCoro::Task<Session> AccountService::registerAccount(Json identity, QString email, QString language,
-                                                     QString password, QString referralCode)
+QCoro::Task<Session> AccountService::registerAccount(DeviceIdentity identity, QString email,
+                                                     QString language, QString password,
+                                                     QString referralCode)
 {
     Json body = Json::object();
     body["email"] = utf8(email);
@@ -323,8 +322,8 @@ QCoro::Task<Session> AccountService::registerAccount(Json identity, QString emai
     co_return Session::fromJson(object, call.clock->now());
 }
 
-QCoro::Task<Session> AccountService::oauthGoogle(Json identity, QString idToken, QString language,
-                                                 QString referralCode)
+QCoro::Task<Session> AccountService::oauthGoogle(DeviceIdentity identity, QString idToken,
+                                                 QString language, QString referralCode)
 {
     Json body = Json::object();
     body["id_token"] = utf8(idToken);
@@ -349,7 +348,7 @@ QCoro::Task<Session> AccountService::oauthGoogle(Json identity, QString idToken,
     co_return Session::fromJson(object, call.clock->now());
 }
 
-QCoro::Task<Session> AccountService::login(Json identity, QString email, QString language,
+QCoro::Task<Session> AccountService::login(DeviceIdentity identity, QString email, QString language,
                                            QString password)
 {
     Json body = Json::object();
@@ -380,7 +379,8 @@ QCoro::Task<void> AccountService::requestLoginCode(QString email)
     co_await okBody(response);
 }
 
-QCoro::Task<Session> AccountService::loginWithCode(QString code, Json identity, QString email)
+QCoro::Task<Session> AccountService::loginWithCode(QString code, DeviceIdentity identity,
+                                                   QString email)
 {
     Json body = Json::object();
     body["email"] = utf8(email);
@@ -407,7 +407,7 @@ QCoro::Task<Session> AccountService::loginWithCode(QString code, Json identity, 
     co_return Session::fromJson(object, call.clock->now());
 }
 
-QCoro::Task<Session> AccountService::exchangeHandoff(Json identity, QString token)
+QCoro::Task<Session> AccountService::exchangeHandoff(DeviceIdentity identity, QString token)
 {
     Json body = Json::object();
     body["token"] = utf8(token);
@@ -439,7 +439,7 @@ QCoro::Task<WebHandoff> AccountService::createWebHandoff(QString accessToken, QS
     co_return WebHandoff::fromJson(co_await okObject(response, "WebHandoff"));
 }
 
-QCoro::Task<QrLoginStart> AccountService::qrStart(Json identity)
+QCoro::Task<QrLoginStart> AccountService::qrStart(DeviceIdentity identity)
 {
     Json body = Json::object();
     body["device_label"] = utf8(deviceLabel());

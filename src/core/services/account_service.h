@@ -2,6 +2,7 @@
 
 #include "records/client_config_blob.h"
 #include "records/config_selection.h"
+#include "records/device_identity.h"
 #include "records/device_session.h"
 #include "records/location_country.h"
 #include "records/me_response.h"
@@ -64,24 +65,24 @@ public:
                                                     const QString &baseUrl,
                                                     const QStringList &fronts);
 
-    // Sign-in. `identity` is the device identity in its JSON form; its members are merged
-    // into the request body.
+    // Sign-in. The members of the device identity are merged into the request body.
     QCoro::Task<Session> refresh(QString refreshToken);
     QCoro::Task<QString> challenge();
-    QCoro::Task<PassphraseSignupResult> passphraseSignup(Json identity, QString language,
+    QCoro::Task<PassphraseSignupResult> passphraseSignup(DeviceIdentity identity, QString language,
                                                          QString referralCode);
-    QCoro::Task<Session> passphraseLogin(QString accountNumber, Json identity, QString language,
-                                         QString passphrase);
-    QCoro::Task<Session> registerAccount(Json identity, QString email, QString language,
+    QCoro::Task<Session> passphraseLogin(QString accountNumber, DeviceIdentity identity,
+                                         QString language, QString passphrase);
+    QCoro::Task<Session> registerAccount(DeviceIdentity identity, QString email, QString language,
                                          QString password, QString referralCode);
-    QCoro::Task<Session> oauthGoogle(Json identity, QString idToken, QString language,
+    QCoro::Task<Session> oauthGoogle(DeviceIdentity identity, QString idToken, QString language,
                                      QString referralCode);
-    QCoro::Task<Session> login(Json identity, QString email, QString language, QString password);
+    QCoro::Task<Session> login(DeviceIdentity identity, QString email, QString language,
+                               QString password);
     QCoro::Task<void> requestLoginCode(QString email);
-    QCoro::Task<Session> loginWithCode(QString code, Json identity, QString email);
-    QCoro::Task<Session> exchangeHandoff(Json identity, QString token);
+    QCoro::Task<Session> loginWithCode(QString code, DeviceIdentity identity, QString email);
+    QCoro::Task<Session> exchangeHandoff(DeviceIdentity identity, QString token);
     QCoro::Task<WebHandoff> createWebHandoff(QString accessToken, QString returnTo);
-    QCoro::Task<QrLoginStart> qrStart(Json identity);
+    QCoro::Task<QrLoginStart> qrStart(DeviceIdentity identity);
     QCoro::Task<QrLoginPoll> qrPoll(QString nonce);
     QCoro::Task<void> qrApprove(QString accessToken, QString deviceLabel, QString nonce);
     // Never fails.
