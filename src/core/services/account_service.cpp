@@ -57,7 +57,8 @@ std::string utf8(const QString &text)
 
 void mergeIdentity(Json &body, const DeviceIdentity &identity)
 {
-    for (const auto &[key, value] : identity.toJson().items())
+    const Json members = identity.toJson();
+    for (const auto &[key, value] : members.items())
         body[key] = value;
 }
 
@@ -266,8 +267,10 @@ AccountService::passphraseSignup(DeviceIdentity identity, QString language, QStr
     Call call =
         prepare("POST", QStringLiteral("/v1/auth/passphrase/signup"), plainHeaders(), body, false);
     HttpResponse response = co_await call.send();
-    if (response.status() == 403)
-        throw _forbidden(403, co_await response.readAll());
+    if (response.status() == 403) {
+        const QByteArray body = co_await response.readAll();
+        throw _forbidden(403, body);
+    }
     const Json object = co_await okObject(response, "PassphraseSignupResult");
     co_return PassphraseSignupResult::fromJson(object, call.clock->now());
 }
@@ -308,13 +311,16 @@ QCoro::Task<Session> AccountService::registerAccount(DeviceIdentity identity, QS
     case 409:
         throw AuthException(QStringLiteral("email_taken"), 409);
     case 400: {
-        const QString text = QString::fromUtf8(co_await response.readAll()).toLower();
+        const QByteArray body = co_await response.readAll();
+        const QString text = QString::fromUtf8(body).toLower();
         throw AuthException(text.contains(u"password") ? QStringLiteral("weak_password")
                                                        : QStringLiteral("invalid_input"),
                             400);
     }
-    case 403:
-        throw _forbidden(403, co_await response.readAll());
+    case 403: {
+        const QByteArray body = co_await response.readAll();
+        throw _forbidden(403, body);
+    }
     default:
         break;
     }
@@ -337,8 +343,10 @@ QCoro::Task<Session> AccountService::oauthGoogle(DeviceIdentity identity, QStrin
     switch (response.status()) {
     case 401:
         throw AuthException(QStringLiteral("invalid_credentials"), 401);
-    case 403:
-        throw _forbidden(403, co_await response.readAll());
+    case 403: {
+        const QByteArray body = co_await response.readAll();
+        throw _forbidden(403, body);
+    }
     case 503:
         throw AuthException(QStringLiteral("google_signin_unavailable"), 503);
     default:
@@ -436,7 +444,8 @@ QCoro::Task<WebHandoff> AccountService::createWebHandoff(QString accessToken, QS
     Call call =
         prepare("POST", QStringLiteral("/v1/auth/web-handoff"), _authHeaders(accessToken), body);
     HttpResponse response = co_await call.send();
-    co_return WebHandoff::fromJson(co_await okObject(response, "WebHandoff"));
+    const Json answer = co_await okObject(response, "WebHandoff");
+    co_return WebHandoff::fromJson(answer);
 }
 
 QCoro::Task<QrLoginStart> AccountService::qrStart(DeviceIdentity identity)
@@ -450,7 +459,8 @@ QCoro::Task<QrLoginStart> AccountService::qrStart(DeviceIdentity identity)
         throw ApiException(QStringLiteral("qr_start_rate_limited"), 429);
     if (response.status() == 404)
         throw ApiException(QStringLiteral("qr_not_supported"), 404);
-    co_return QrLoginStart::fromJson(co_await okObject(response, "QrLoginStart"));
+    const Json answer = co_await okObject(response, "QrLoginStart");
+    co_return QrLoginStart::fromJson(answer);
 }
 
 QCoro::Task<QrLoginPoll> AccountService::qrPoll(QString nonce)
@@ -527,7 +537,8 @@ QCoro::Task<MeResponse> AccountService::getMe(QString accessToken)
 {
     Call call = prepare("GET", QStringLiteral("/v1/me"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return MeResponse::fromJson(co_await okObject(response, "MeResponse"));
+    const Json answer = co_await okObject(response, "MeResponse");
+    co_return MeResponse::fromJson(answer);
 }
 
 QCoro::Task<void> AccountService::deleteAccount(QString accessToken)
@@ -584,7 +595,8 @@ QCoro::Task<QList<LocationCountry>> AccountService::getLocations(QString accessT
     Call call =
         prepare("GET", QStringLiteral("/v1/locations"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return countriesOf(co_await okObject(response, "Locations"));
+    const Json answer = co_await okObject(response, "Locations");
+    co_return countriesOf(answer);
 }
 
 QCoro::Task<QList<LocationCountry>> AccountService::getMyLocations(QString accessToken)
@@ -592,7 +604,8 @@ QCoro::Task<QList<LocationCountry>> AccountService::getMyLocations(QString acces
     Call call =
         prepare("GET", QStringLiteral("/v1/me/locations"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return countriesOf(co_await okObject(response, "Locations"));
+    const Json answer = co_await okObject(response, "Locations");
+    co_return countriesOf(answer);
 }
 
 QCoro::Task<Json> AccountService::getPolicy(QString accessToken)
@@ -600,7 +613,8 @@ QCoro::Task<Json> AccountService::getPolicy(QString accessToken)
     Call call =
         prepare("GET", QStringLiteral("/v1/me/policy"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return co_await okObject(response, "Policy");
+    const Json answer = co_await okObject(response, "Policy");
+    co_return answer;
 }
 
 QCoro::Task<void> AccountService::updatePolicy(QString accessToken, bool disabled, Json overlay,
@@ -625,7 +639,8 @@ QCoro::Task<std::optional<SubscriptionInfo>> AccountService::getSubscription(QSt
     Call call = prepare("GET", QStringLiteral("/v1/me/billing/subscription"),
                         _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return _chooseSubscription(co_await okObject(response, "Subscriptions"));
+    const Json answer = co_await okObject(response, "Subscriptions");
+    co_return _chooseSubscription(answer);
 }
 
 QCoro::Task<QList<PaymentRecord>> AccountService::listPayments(QString accessToken)
@@ -734,7 +749,8 @@ QCoro::Task<UsageReport> AccountService::getUsage(QString accessToken, QString p
     Call call = prepare("GET", QStringLiteral("/v1/me/usage?period=") + formEncode(period),
                         _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return UsageReport::fromJson(co_await okObject(response, "UsageReport"));
+    const Json answer = co_await okObject(response, "UsageReport");
+    co_return UsageReport::fromJson(answer);
 }
 
 QCoro::Task<QList<UsageByNode>> AccountService::getUsageByNode(QString accessToken, QString period)
@@ -767,7 +783,8 @@ QCoro::Task<PromoRedemption> AccountService::redeemPromo(QString accessToken, QS
     default:
         break;
     }
-    co_return PromoRedemption::fromJson(co_await okObject(response, "PromoRedemption"));
+    const Json answer = co_await okObject(response, "PromoRedemption");
+    co_return PromoRedemption::fromJson(answer);
 }
 
 QCoro::Task<ReferralPreview> AccountService::previewReferral(QString code)
@@ -775,7 +792,8 @@ QCoro::Task<ReferralPreview> AccountService::previewReferral(QString code)
     Call call = prepare("GET", QStringLiteral("/v1/referrals/preview/") + pathSegment(code), {},
                         std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return ReferralPreview::fromJson(co_await okObject(response, "ReferralPreview"));
+    const Json answer = co_await okObject(response, "ReferralPreview");
+    co_return ReferralPreview::fromJson(answer);
 }
 
 QCoro::Task<ReferralsInfo> AccountService::getReferrals(QString accessToken)
@@ -783,7 +801,8 @@ QCoro::Task<ReferralsInfo> AccountService::getReferrals(QString accessToken)
     Call call =
         prepare("GET", QStringLiteral("/v1/me/referrals"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return ReferralsInfo::fromJson(co_await okObject(response, "ReferralsInfo"));
+    const Json answer = co_await okObject(response, "ReferralsInfo");
+    co_return ReferralsInfo::fromJson(answer);
 }
 
 QCoro::Task<void> AccountService::redeemReferral(QString accessToken, QString code)
@@ -799,8 +818,10 @@ QCoro::Task<void> AccountService::redeemReferral(QString accessToken, QString co
         throw ApiException(QStringLiteral("referral_invalid"), 400);
     case 404:
         throw ApiException(QStringLiteral("referral_not_found"), 404);
-    case 409:
-        throw ApiException(_errorCodeOf(co_await response.readAll()), 409);
+    case 409: {
+        const QByteArray body = co_await response.readAll();
+        throw ApiException(_errorCodeOf(body), 409);
+    }
     case 503:
         throw ApiException(QStringLiteral("referral_unavailable"), 503);
     default:
@@ -826,5 +847,6 @@ QCoro::Task<TelegramLinkStatus> AccountService::telegramStatus(QString accessTok
     Call call =
         prepare("GET", QStringLiteral("/v1/me/telegram"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    co_return TelegramLinkStatus::fromJson(co_await okObject(response, "TelegramLinkStatus"));
+    const Json answer = co_await okObject(response, "TelegramLinkStatus");
+    co_return TelegramLinkStatus::fromJson(answer);
 }
