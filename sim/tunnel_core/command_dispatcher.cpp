@@ -147,6 +147,17 @@ OrderedJson CommandDispatcher::execute(const Json &command)
         rt.core.setProbeTimeoutMs(ms->get<int>());
         return success();
     }
+    if (cmd == "set_speed_test") {
+        SpeedTestEndpoint::Settings settings;
+        const auto msPerSecond = command.value("ms_per_second", settings.msPerSecond);
+        const auto mbps = command.value("download_mbps", 200.0);
+        if (msPerSecond <= 0 || mbps <= 0)
+            return failure("ms_per_second and download_mbps must be positive");
+        settings.msPerSecond = msPerSecond;
+        settings.downloadBytesPerSecond = static_cast<std::uint64_t>(mbps * 1e6 / 8);
+        rt.core.setSpeedTestSettings(settings);
+        return success();
+    }
     if (cmd == "set_main_thread") {
         rt.journal.setMainThread(std::this_thread::get_id());
         auto response = success();

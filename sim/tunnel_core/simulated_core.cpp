@@ -111,6 +111,7 @@ std::string SimulatedCore::startLocked(const std::string &configJson, bool deskt
         return error;
 
     std::lock_guard lock(m_mutex);
+    relay->setSpeedTestSettings(m_speedTest);
     m_relay = std::move(relay);
     m_startedAt = std::chrono::steady_clock::now();
     m_recorded.desktop = desktop;
@@ -364,6 +365,7 @@ void SimulatedCore::reset()
     m_policy = defaultPolicy();
     m_verifyKeyOverride.reset();
     m_probeTimeoutMs = 3000;
+    m_speedTest = SpeedTestEndpoint::Settings{};
 }
 
 void SimulatedCore::setConnectionStateOverride(std::optional<std::string> word)
@@ -405,6 +407,14 @@ void SimulatedCore::setProbeTimeoutMs(int ms)
 {
     std::lock_guard lock(m_mutex);
     m_probeTimeoutMs = ms;
+}
+
+void SimulatedCore::setSpeedTestSettings(const SpeedTestEndpoint::Settings &settings)
+{
+    std::lock_guard lock(m_mutex);
+    m_speedTest = settings;
+    if (m_relay)
+        m_relay->setSpeedTestSettings(settings);
 }
 
 nlohmann::ordered_json SimulatedCore::snapshot() const

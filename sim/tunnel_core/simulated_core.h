@@ -56,6 +56,7 @@ public:
     void setVerifyKeyOverride(std::optional<std::string> key);
     void setKillSwitchError(std::string error);
     void setProbeTimeoutMs(int ms);
+    void setSpeedTestSettings(const SpeedTestEndpoint::Settings &settings);
     nlohmann::ordered_json snapshot() const;
 
     // The key a fresh core checks signatures with: the environment's TAVRIN_STUB_VERIFY_KEY when
@@ -97,4 +98,5 @@ private:
     nlohmann::json m_policy;
     std::optional<std::string> m_verifyKeyOverride;
     int m_probeTimeoutMs = 3000;
+    SpeedTestEndpoint::Settings m_speedTest;
 };

@@ -129,6 +129,12 @@ SocksRelay::Counters SocksRelay::counters() const
     return {m_bytesUp.load(), m_bytesDown.load(), m_active.load(), m_connections.load()};
 }
 
+void SocksRelay::setSpeedTestSettings(const SpeedTestEndpoint::Settings &settings)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_speedTest = settings;
+}
+
 void SocksRelay::close()
 {
     std::lock_guard closeLock(m_closeMutex);
@@ -207,7 +213,17 @@ void SocksRelay::serve(Session *session)
     if (handshake(session)) {
         ++m_connections;
         ++m_active;
-        pump(session);
+        if (session->speedTestPort != 0) {
+            SpeedTestEndpoint::Settings settings;
+            {
+                std::lock_guard lock(m_settingsMutex);
+                settings = m_speedTest;
+            }
+            SpeedTestEndpoint::serve(session->client, session->speedTestPort, settings, m_stopping,
+                                     {&m_bytesUp, &m_bytesDown});
+        } else {
+            pump(session);
+        }
         --m_active;
     }
     std::lock_guard lock(m_sessionsMutex);
@@ -269,6 +285,14 @@ bool SocksRelay::handshake(Session *session)
     if (command != 1) {
         sendReply(c, kCommandNotSupported);
         return false;
+    }
+    if (ipv4 == SpeedTestEndpoint::kAddress) {
+        if (!SpeedTestEndpoint::servesPort(port)) {
+            sendReply(c, kRefused);
+            return false;
+        }
+        session->speedTestPort = port;
+        return sendReply(c, kSucceeded, ipv4, port);
     }
     if ((ipv4 >> 24) != 127) {
         sendReply(c, kNotAllowed);

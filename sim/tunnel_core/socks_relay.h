@@ -2,6 +2,7 @@
 
 #include "loopback_address.h"
 #include "socket_compat.h"
+#include "speed_test_endpoint.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,8 +13,9 @@
 #include <thread>
 
 // A SOCKS5 listener on loopback (no authentication, CONNECT only, IPv4 or domain targets) that
-// relays bytes to loopback targets and counts them. Anything that is not loopback is refused, so
-// the stand-in never reaches beyond this machine.
+// relays bytes to loopback targets and counts them. The speed-test address is served in-process;
+// anything else that is not loopback is refused, so the stand-in never reaches beyond this
+// machine.
 class SocksRelay final
 {
 public:
@@ -34,6 +36,7 @@ public:
     // The bound address, with the real port when 0 was asked for.
     std::string address() const { return m_address; }
     Counters counters() const;
+    void setSpeedTestSettings(const SpeedTestEndpoint::Settings &settings);
     // Stops accepting, cuts every stream and joins the threads. Safe to call more than once.
     void close();
 
@@ -44,6 +47,7 @@ private:
         SocketCompat::Socket client = SocketCompat::kInvalid;
         SocketCompat::Socket upstream = SocketCompat::kInvalid;
         std::atomic<bool> done{false};
+        std::uint16_t speedTestPort = 0; // non-zero: served by the speed-test endpoint
     };
 
     SocksRelay() = default;
@@ -65,4 +69,6 @@ private:
     mutable std::mutex m_sessionsMutex; // guards m_sessions and the sessions' sockets
     std::list<std::unique_ptr<Session>> m_sessions;
     std::mutex m_closeMutex;
+    mutable std::mutex m_settingsMutex;
+    SpeedTestEndpoint::Settings m_speedTest;
 };

@@ -8,8 +8,8 @@
 //
 //   {"cmd":"reset"}
 //       Stops the tunnel, drops scripts, holds (held calls go on), queued stats, the state word,
-//       the policy bundle, the verify key override, recorded settings, the journal and the string
-//       counters.
+//       the policy bundle, the verify key override, probe and speed-test settings, recorded
+//       settings, the journal and the string counters.
 //   {"cmd":"script","export":"TavrinStartTunnel","steps":[STEP...],"repeat":false}
 //       Appends steps for the next calls of that export, one step per call. STEP is an object
 //       with at most one result: {"text":"..."} (any UTF-8, e.g. Cyrillic), {"hex":"c328"} (raw
@@ -36,6 +36,9 @@
 //   {"cmd":"set_verify_key","key":"<base64url Ed25519 public key>"}   ("key":null: the default)
 //   {"cmd":"set_kill_switch_error","error":"..."}   (a kill switch then reports not armed)
 //   {"cmd":"set_probe_timeout_ms","ms":300}
+//   {"cmd":"set_speed_test","ms_per_second":20,"download_mbps":200}
+//       The in-process speed-test endpoint at 198.18.0.1 (ports 1 download, 2 upload, 3 echo),
+//       reached through the relay: how long one header second lasts, and the download rate.
 //   {"cmd":"set_main_thread"}
 //       The calling thread is the client's main thread from now on.
 //   {"cmd":"journal"} -> {"ok":true,"calls":[{"seq","export","args":[...],"thread","main"}]}

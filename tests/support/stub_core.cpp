@@ -184,6 +184,13 @@ void StubCore::setProbeTimeoutMs(int ms)
              {QStringLiteral("ms"), ms}});
 }
 
+void StubCore::setSpeedTest(int msPerSecond, double downloadMbps)
+{
+    command({{QStringLiteral("cmd"), QStringLiteral("set_speed_test")},
+             {QStringLiteral("ms_per_second"), msPerSecond},
+             {QStringLiteral("download_mbps"), downloadMbps}});
+}
+
 QJsonArray StubCore::journal()
 {
     return command({{QStringLiteral("cmd"), QStringLiteral("journal")}})

@@ -60,6 +60,8 @@ public:
     void setVerifyKey(const QString &publicKeyBase64Url);
     void setKillSwitchError(const QString &error);
     void setProbeTimeoutMs(int ms);
+    // The in-process speed-test endpoint: milliseconds per header second, download rate.
+    void setSpeedTest(int msPerSecond, double downloadMbps = 200);
     QJsonArray journal();
     // Journal entries of one export only.
     QJsonArray journal(const QString &exportName);

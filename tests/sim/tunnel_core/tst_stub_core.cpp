@@ -244,6 +244,42 @@ private slots:
         QVERIFY(!after.waitForConnected(1000));
     }
 
+    void speedTestEndpointIsServedThroughTheRelay()
+    {
+        m_stub.setSpeedTest(20, 80);
+        QCOMPARE(call("TavrinStartTunnel", tunnelConfig()), QByteArray());
+        const QString listen = QString::fromUtf8(call("TavrinGetListenAddr"));
+        const QByteArray endpoint = QByteArray::fromHex("c6120001");
+        const QByteArray header = QByteArray::fromHex("01020000"); // two "seconds"
+
+        QTcpSocket ping;
+        QCOMPARE(socksConnect(ping, listen, endpoint, 3), 0);
+        ping.write(header + "12345678");
+        while (ping.bytesAvailable() < 8 && ping.waitForReadyRead(2000)) {
+        }
+        QCOMPARE(ping.read(8), QByteArray("12345678"));
+
+        QTcpSocket down;
+        QCOMPARE(socksConnect(down, listen, endpoint, 1), 0);
+        down.write(header);
+        QByteArray received;
+        while (down.state() == QAbstractSocket::ConnectedState && down.waitForReadyRead(2000))
+            received += down.readAll();
+        received += down.readAll();
+        QVERIFY2(received.size() > 100'000, QByteArray::number(received.size()).constData());
+
+        QTcpSocket up;
+        QCOMPARE(socksConnect(up, listen, endpoint, 2), 0);
+        up.write(header + QByteArray(50'000, 'u'));
+        while (up.bytesAvailable() < 8 && up.waitForReadyRead(2000)) {
+        }
+        QCOMPARE(up.read(8), QByteArray::fromHex("000000000000c350")); // 50000
+
+        QTcpSocket other;
+        QCOMPARE(socksConnect(other, listen, endpoint, 4), 5);
+        QVERIFY(stats().value(QStringLiteral("bytes_down")).toInt() >= received.size());
+    }
+
     void startRefusesBadConfigs_data()
     {
         QTest::addColumn<QByteArray>("config");
