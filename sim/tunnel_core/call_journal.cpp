@@ -40,6 +40,8 @@ void CallJournal::record(const std::string &exportName, std::vector<std::string>
 {
     std::lock_guard lock(m_mutex);
     m_calls.push_back({m_nextSeq++, exportName, std::move(maskedArgs), std::this_thread::get_id()});
+    if (m_calls.size() > kMaxCalls)
+        m_calls.pop_front();
 }
 
 void CallJournal::setMainThread(std::thread::id id)

@@ -3,13 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// The record of every export call: name, arguments with secrets masked, calling thread.
+// The record of every export call: name, arguments with secrets masked, calling thread. A long
+// run polls the statistics every second, so only the newest calls are kept.
 class CallJournal final
 {
 public:
@@ -33,7 +35,8 @@ private:
     };
 
     mutable std::mutex m_mutex;
-    std::vector<Call> m_calls;
+    static constexpr std::size_t kMaxCalls = 10000;
+    std::deque<Call> m_calls;
     std::uint64_t m_nextSeq = 1;
     std::optional<std::thread::id> m_mainThread;
 };

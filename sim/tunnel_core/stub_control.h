@@ -42,7 +42,8 @@
 //   {"cmd":"set_main_thread"}
 //       The calling thread is the client's main thread from now on.
 //   {"cmd":"journal"} -> {"ok":true,"calls":[{"seq","export","args":[...],"thread","main"}]}
-//       Every export call so far; secrets (pre-shared keys, tokens, passwords) read "***".
+//       Every export call so far (the newest 10000); secrets (pre-shared keys, tokens,
+//       passwords) read "***".
 //   {"cmd":"clear_journal"}
 //   {"cmd":"counters"} -> {"ok":true,"returned","freed","outstanding","unknown_frees"}
 //   {"cmd":"status"} -> {"ok":true,"state":{recorded settings...},"waiting":{export:n},
