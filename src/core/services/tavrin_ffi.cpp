@@ -17,7 +17,10 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
+#include <QFile>
 #include <QLibrary>
+
+#include <dlfcn.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -171,11 +174,20 @@ public:
     {
         auto address = m_library->resolve(symbol);
         if (!address)
-            *error = m_library->errorString();
+            *error =
+                u"Cannot resolve symbol \"%1\" in %2"_s.arg(QLatin1StringView(symbol), fileName());
         return address;
     }
 
-    QString fileName() const { return m_library->fileName(); }
+    // The file actually mapped: a bare name may have been satisfied by the search path.
+    QString fileName() const
+    {
+        Dl_info info{};
+        const auto anchor = m_library->resolve(exportNames.front());
+        if (anchor && dladdr(reinterpret_cast<void *>(anchor), &info) && info.dli_fname)
+            return QFile::decodeName(info.dli_fname);
+        return m_library->fileName();
+    }
 
 private:
     explicit CoreLibrary(std::unique_ptr<QLibrary> library)

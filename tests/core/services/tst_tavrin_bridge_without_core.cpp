@@ -84,8 +84,9 @@ private slots:
     {
         QCOMPARE(awaitTask(TavrinBridge::getPolicyStatus()),
                  uR"({"active":false,"reason":"ffi_error","categories":[]})"_s);
-        QCOMPARE(awaitTask(TavrinBridge::getPolicyCategoryRules(u"соц\"сети"_s)),
-                 u"{\"code\":\"соц\\\"сети\",\"total\":0,\"offset\":0,\"rules\":[],\"reason\":\"ffi_error\"}"_s);
+        QCOMPARE(
+            awaitTask(TavrinBridge::getPolicyCategoryRules(u"соц\"сети"_s)),
+            u"{\"code\":\"соц\\\"сети\",\"total\":0,\"offset\":0,\"rules\":[],\"reason\":\"ffi_error\"}"_s);
         QCOMPARE(TavrinBridge::getListenAddr(), QString());
         QVERIFY(!TavrinBridge::getStats());
         TavrinBridge::updateDesktopSplitTunnel({u"a.org"_s}, {u"10.0.0.0/8"_s});
