@@ -1,11 +1,25 @@
+#include "app/host_event_bridge.h"
 #include "app/tavrin_app.h"
+#include "platform/host_channel.h"
+#include "services/startup_sequence.h"
+#include "services/system_event_service.h"
+#include "util/async.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TavrinApp shell;
-    shell.show();
+    HostEventBridge hostEvents(
+        HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));
+
+    std::unique_ptr<TavrinApp> shell;
+    startDetached(StartupSequence::run([&shell] {
+                      shell = std::make_unique<TavrinApp>();
+                      shell->show();
+                  }),
+                  QStringLiteral("start-up"));
     return app.exec();
 }

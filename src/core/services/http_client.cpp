@@ -80,7 +80,8 @@ void HttpResponse::release()
 {
     if (m_reply) {
         m_reply->disconnect();
-        m_reply->abort();
+        if (!m_reply->isFinished())
+            m_reply->abort(); // drops a body nobody reads any more
         m_reply->deleteLater();
         m_reply = nullptr;
     }

@@ -1,0 +1,14 @@
+#include "services/startup_sequence.h"
+
+#include "services/tavrin_bridge.h"
+#include "services/tavrin_ffi.h"
+#include "services/user_agent.h"
+
+QCoro::Task<void> StartupSequence::run(std::function<void()> startShell)
+{
+    UserAgent::init();
+    TavrinFFI::init();
+    // No time limit: the first screen never shows before the host's networking is back.
+    co_await TavrinBridge::recoverNetworking();
+    startShell();
+}

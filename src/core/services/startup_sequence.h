@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <functional>
+
+// The start-up steps that follow the creation of the user-interface runtime, strictly in order:
+// fix the user agent, open the native core (reported on the console either way), wait for the
+// core to recover the host's networking, then start the shell. No step ends the program.
+class StartupSequence
+{
+public:
+    static QCoro::Task<void> run(std::function<void()> startShell);
+};
