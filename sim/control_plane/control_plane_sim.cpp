@@ -106,19 +106,26 @@ bool ControlPlaneSim::start(const Options &options)
         dispatch(c, r);
     };
     std::optional<HttpListener::Tls> tls;
+    std::optional<HttpListener::Tls> untrusted;
     if (m_tls) {
-        HttpListener::Tls t;
-        t.certificate =
-            QSslCertificate(readResource(QStringLiteral(":/tavrin-sim/testdata/server.pem")));
-        t.key = QSslKey(readResource(QStringLiteral(":/tavrin-sim/testdata/server.key")), QSsl::Ec);
-        if (t.certificate.isNull() || t.key.isNull())
+        const auto load = [](const QString &name) {
+            HttpListener::Tls t;
+            t.certificate = QSslCertificate(
+                readResource(QStringLiteral(":/tavrin-sim/testdata/") + name + u".pem"));
+            t.key = QSslKey(readResource(QStringLiteral(":/tavrin-sim/testdata/") + name + u".key"),
+                            QSsl::Ec);
+            return t;
+        };
+        tls = load(QStringLiteral("server"));
+        untrusted = load(QStringLiteral("untrusted"));
+        if (tls->certificate.isNull() || tls->key.isNull() || untrusted->certificate.isNull() ||
+            untrusted->key.isNull())
             return false;
-        tls = t;
     }
     for (int i = 0; i <= options.fronts; ++i) {
         auto listener = std::make_unique<HttpListener>(i, handler);
         if (tls)
-            listener->setTls(*tls);
+            listener->setTls(options.untrustedListeners.contains(i) ? *untrusted : *tls);
         const quint16 port =
             i == 0 ? options.primaryPort : options.frontPorts.value(i - 1, quint16(0));
         if (!listener->listen(port)) {

@@ -39,6 +39,8 @@ public:
         QList<quint16> frontPorts; // missing entries: any free port
         int keepAliveMs = 15000;   // comment lines on open event streams
         bool seedDemoData = true;  // nodes, promo codes
+        // Listeners (0 primary, 1.. fronts) whose self-signed certificate no client trusts.
+        QList<int> untrustedListeners;
     };
 
     struct PassphraseAccount

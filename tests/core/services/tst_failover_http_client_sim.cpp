@@ -24,6 +24,7 @@ private slots:
 
     void refusedPrimaryFailsOverAnd503IsAnAnswer();
     void tlsHandshakeFailureFailsOverBackToPrimary();
+    void preferredFrontFailingTheHandshakeFallsBackToTrustedPrimary();
     void everyBaseTimingOutRaisesTheLastError();
     void queryIsCarriedToTheFront();
     void timedOutPostIsNotRepeated();
@@ -108,6 +109,44 @@ void TstFailoverHttpClientSim::tlsHandshakeFailureFailsOverBackToPrimary()
     HttpResponse response = awaitTask(client.send(get(u"/v1/locations"_qs)));
     QVERIFY(response.status() > 0);
     QCOMPARE(client.preferred(), 0);
+}
+
+void TstFailoverHttpClientSim::preferredFrontFailingTheHandshakeFallsBackToTrustedPrimary()
+{
+    // Both listeners speak TLS; the client trusts the test CA, so only a listener with the
+    // self-signed certificate fails the handshake.
+    QSslConfiguration trustingTestCa = QSslConfiguration::defaultConfiguration();
+    trustingTestCa.addCaCertificate(ControlPlaneSim::caCertificate());
+    const auto trusting =
+        std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(trustingTestCa), 2s);
+    ControlPlaneSim tlsSim;
+    ControlPlaneSim::Options options;
+    options.tls = true;
+    options.untrustedListeners = {0};
+    QVERIFY(tlsSim.start(options));
+    FailoverHttpClient client(tlsSim.frontBaseUrls(), trusting, tlsSim.primaryBaseUrl());
+    HttpRequest request;
+    request.url = QUrl(tlsSim.primaryBaseUrl() + u"/v1/locations"_qs);
+
+    // The primary's certificate is refused: the front answers (401 is an answer) and is kept.
+    HttpResponse first = awaitTask(client.send(request));
+    QCOMPARE(first.status(), 401);
+    QCOMPARE(client.preferred(), 1);
+    QCOMPARE(tlsSim.journal().size(), 1);
+    QCOMPARE(tlsSim.journal().first().listener, 1);
+
+    // Same addresses, certificates swapped: the preferred front now fails the handshake.
+    options.primaryPort = tlsSim.listenerPort(0);
+    options.frontPorts = {tlsSim.listenerPort(1)};
+    options.untrustedListeners = {1};
+    QVERIFY(tlsSim.start(options));
+    tlsSim.clearJournal();
+    HttpResponse second = awaitTask(client.send(request));
+    QCOMPARE(second.status(), 401);
+    QCOMPARE(client.preferred(), 0);
+    QCOMPARE(tlsSim.journal().size(), 1);
+    QCOMPARE(tlsSim.journal().first().listener, 0);
+    QCOMPARE(tlsSim.journal().first().rawPath, u"/api/v1/locations"_qs);
 }
 
 void TstFailoverHttpClientSim::everyBaseTimingOutRaisesTheLastError()
