@@ -88,6 +88,35 @@ const QHash<QString, Operation> &operations()
         {u"getReferrals"_qs, op([](AccountService &s, QString t) { return s.getReferrals(t); })},
         {u"telegramStatus"_qs,
          op([](AccountService &s, QString t) { return s.telegramStatus(t); })},
+        {u"challenge"_qs, op([](AccountService &s, QString) { return s.challenge(); })},
+        {u"createWebHandoff"_qs,
+         op([](AccountService &s, QString t) { return s.createWebHandoff(t, u"/x"_qs); })},
+        {u"qrPoll"_qs, op([](AccountService &s, QString) { return s.qrPoll(u"a b/c"_qs); })},
+        {u"logout"_qs, op([](AccountService &s, QString) { return s.logout(u"r"_qs); })},
+        {u"resendVerification"_qs,
+         op([](AccountService &s, QString) { return s.resendVerification(u"a@b.c"_qs); })},
+        {u"deleteAccount"_qs, op([](AccountService &s, QString t) { return s.deleteAccount(t); })},
+        {u"getMyLocations"_qs,
+         op([](AccountService &s, QString t) { return s.getMyLocations(t); })},
+        {u"updatePolicy"_qs, op([](AccountService &s, QString t) {
+             return s.updatePolicy(t, true, Json::array(), u"p"_qs, u""_qs);
+         })},
+        {u"getSubscription"_qs,
+         op([](AccountService &s, QString t) { return s.getSubscription(t); })},
+        {u"listPayments"_qs, op([](AccountService &s, QString t) { return s.listPayments(t); })},
+        {u"deleteDevice"_qs,
+         op([](AccountService &s, QString t) { return s.deleteDevice(t, u"d1"_qs); })},
+        {u"listSessions"_qs, op([](AccountService &s, QString t) { return s.listSessions(t); })},
+        {u"revokeSession"_qs,
+         op([](AccountService &s, QString t) { return s.revokeSession(t, u"s1"_qs); })},
+        {u"attachPassphrase"_qs,
+         op([](AccountService &s, QString t) { return s.attachPassphrase(t); })},
+        {u"getUsageByNode"_qs,
+         op([](AccountService &s, QString t) { return s.getUsageByNode(t, u"30d"_qs); })},
+        {u"previewReferral"_qs,
+         op([](AccountService &s, QString) { return s.previewReferral(u"A B"_qs); })},
+        {u"createTelegramLink"_qs,
+         op([](AccountService &s, QString t) { return s.createTelegramLink(t); })},
     };
     return all;
 }
@@ -150,67 +179,111 @@ void TstAccountService::requestShapes_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("authenticated");
+    QTest::addColumn<QByteArray>("contentType");
 
     const QByteArray id =
         R"("device_id":"11111111-2222-4333-8444-555555555555","platform":"linux","hw_id_kind":"cookie")";
     const QByteArray label = "\"device_label\":\"" + AccountService::deviceLabel().toUtf8() + "\"";
-    QTest::newRow("login") << u"login"_qs << QByteArray("POST") << u"/v1/auth/login"_qs
-                           << QByteArray(R"({"email":"a@b.c","password":"password1",)" + label +
-                                         R"(,"language":"en",)" + id + "}")
-                           << false;
-    QTest::newRow("passphrase signup")
-        << u"passphraseSignup"_qs << QByteArray("POST") << u"/v1/auth/passphrase/signup"_qs
-        << QByteArray(R"({"passphrase":"",)" + label + R"(,"language":"en","referral_code":"",)" +
-                      id + "}")
-        << false;
-    QTest::newRow("register") << u"register"_qs << QByteArray("POST") << u"/v1/auth/register"_qs
-                              << QByteArray(R"({"email":"n@b.c","password":"longpassword",)" +
-                                            label + R"(,"language":"en","referral_code":"",)" + id +
-                                            "}")
-                              << false;
-    QTest::newRow("code verify") << u"loginWithCode"_qs << QByteArray("POST")
-                                 << u"/v1/auth/login-code/verify"_qs
-                                 << QByteArray(R"({"email":"a@b.c","code":"000000",)" + label +
-                                               "," + id + "}")
-                                 << false;
-    QTest::newRow("qr approve") << u"qrApprove"_qs << QByteArray("POST")
-                                << u"/v1/auth/qr/approve"_qs
-                                << QByteArray(
-                                       R"x({"nonce":"n","device_label":"Windows (via QR)"})x")
-                                << true;
-    QTest::newRow("me") << u"getMe"_qs << QByteArray("GET") << u"/v1/me"_qs << QByteArray() << true;
-    QTest::newRow("promo") << u"redeemPromo"_qs << QByteArray("POST") << u"/v1/me/promo/redeem"_qs
-                           << QByteArray(R"({"code":"WELCOME30"})") << true;
-    QTest::newRow("detach e-mail") << u"detachEmail"_qs << QByteArray("DELETE")
-                                   << u"/v1/me/auth/email"_qs << QByteArray() << true;
+    // A body always goes with the charset; a request without one names the bare type.
+    const auto row = [](const char *operation, const char *method, const char *target,
+                        const QByteArray &body, bool authenticated) {
+        QTest::newRow(operation) << QString::fromLatin1(operation) << QByteArray(method)
+                                 << QString::fromLatin1(target) << body << authenticated
+                                 << QByteArray(body.isEmpty() ? "application/json"
+                                                              : "application/json; charset=utf-8");
+    };
+    row("refresh", "POST", "/v1/auth/refresh", R"({"refresh_token":"r"})", false);
+    row("challenge", "POST", "/v1/auth/challenge", "{}", false);
+    row("passphraseSignup", "POST", "/v1/auth/passphrase/signup",
+        R"({"passphrase":"",)" + label + R"(,"language":"en","referral_code":"",)" + id + "}",
+        false);
+    row("passphraseLogin", "POST", "/v1/auth/passphrase/login",
+        R"({"account_number":"1","passphrase":"p",)" + label + R"(,"language":"en",)" + id + "}",
+        false);
+    row("register", "POST", "/v1/auth/register",
+        R"({"email":"n@b.c","password":"longpassword",)" + label +
+            R"(,"language":"en","referral_code":"",)" + id + "}",
+        false);
+    row("oauthGoogle", "POST", "/v1/auth/oauth/google",
+        R"({"id_token":"t",)" + label + R"(,"language":"en","referral_code":"",)" + id + "}",
+        false);
+    row("login", "POST", "/v1/auth/login",
+        R"({"email":"a@b.c","password":"password1",)" + label + R"(,"language":"en",)" + id + "}",
+        false);
+    row("requestLoginCode", "POST", "/v1/auth/login-code/request", R"({"email":"a@b.c"})", false);
+    row("loginWithCode", "POST", "/v1/auth/login-code/verify",
+        R"({"email":"a@b.c","code":"000000",)" + label + "," + id + "}", false);
+    row("exchangeHandoff", "POST", "/v1/auth/web-handoff/exchange",
+        R"({"token":"t",)" + label + "," + id + "}", false);
+    row("createWebHandoff", "POST", "/v1/auth/web-handoff", R"({"return_to":"/x"})", true);
+    row("qrStart", "POST", "/v1/auth/qr/start", "{" + label + "," + id + "}", false);
+    row("qrPoll", "GET", "/v1/auth/qr/poll?nonce=a+b%2Fc", {}, false);
+    row("qrApprove", "POST", "/v1/auth/qr/approve",
+        R"x({"nonce":"n","device_label":"Windows (via QR)"})x", true);
+    row("logout", "POST", "/v1/auth/logout", R"({"refresh_token":"r"})", false);
+    row("resendVerification", "POST", "/v1/auth/resend-verification", R"({"email":"a@b.c"})",
+        false);
+    row("getMe", "GET", "/v1/me", {}, true);
+    row("deleteAccount", "DELETE", "/v1/me", R"({"confirm":"DELETE"})", true);
+    row("getConfig", "GET", "/v1/me/config", {}, true);
+    row("getLocations", "GET", "/v1/locations", {}, true);
+    row("getMyLocations", "GET", "/v1/me/locations", {}, true);
+    row("getPolicy", "GET", "/v1/me/policy", {}, true);
+    row("updatePolicy", "PUT", "/v1/me/policy",
+        R"({"override_profile":"p","disabled":true,"overlay":[],"routing_mode":""})", true);
+    row("getSubscription", "GET", "/v1/me/billing/subscription", {}, true);
+    row("listPayments", "GET", "/v1/me/billing/payments", {}, true);
+    row("listDevices", "GET", "/v1/me/devices", {}, true);
+    row("deleteDevice", "DELETE", "/v1/me/devices/d1", {}, true);
+    row("listSessions", "GET", "/v1/me/sessions", {}, true);
+    row("revokeSession", "DELETE", "/v1/me/sessions/s1", {}, true);
+    row("attachEmail", "POST", "/v1/me/auth/email", R"({"email":"x@b.c","password":"password1"})",
+        true);
+    row("detachEmail", "DELETE", "/v1/me/auth/email", {}, true);
+    row("attachPassphrase", "POST", "/v1/me/auth/passphrase", R"({"passphrase":""})", true);
+    row("detachPassphrase", "DELETE", "/v1/me/auth/passphrase", {}, true);
+    row("getUsage", "GET", "/v1/me/usage?period=7d", {}, true);
+    row("getUsageByNode", "GET", "/v1/me/usage/by-node?period=30d", {}, true);
+    row("redeemPromo", "POST", "/v1/me/promo/redeem", R"({"code":"WELCOME30"})", true);
+    row("getReferrals", "GET", "/v1/me/referrals", {}, true);
+    row("redeemReferral", "POST", "/v1/me/referral", R"({"code":"ABC"})", true);
+    row("createTelegramLink", "POST", "/v1/me/telegram/link", {}, true);
+    row("telegramStatus", "GET", "/v1/me/telegram", {}, true);
+    // The preview needs no session and sends no header of its own.
+    QTest::newRow("previewReferral")
+        << u"previewReferral"_qs << QByteArray("GET") << u"/v1/referrals/preview/A%20B"_qs
+        << QByteArray() << false << QByteArray();
 }
 
 void TstAccountService::requestShapes()
 {
     QFETCH(QString, operation);
     QFETCH(QByteArray, method);
-    QFETCH(QString, path);
+    QFETCH(QString, target);
     QFETCH(QByteArray, body);
     QFETCH(bool, authenticated);
+    QFETCH(QByteArray, contentType);
+    QVERIFY(operations().contains(operation));
     const QString token = signIn();
     try {
         awaitTask(operations().value(operation)(*m_service, token));
     } catch (const std::exception &) {
         // Only the request matters here.
     }
-    const auto journal = m_sim->journalFor(path);
+    const auto journal = m_sim->journal();
     QCOMPARE(journal.size(), 1);
     const SimJournalEntry &entry = journal.first();
     QCOMPARE(entry.method, method);
-    QCOMPARE(entry.rawPath, u"/api"_qs + path);
+    QCOMPARE(entry.rawPath, u"/api"_qs + target.section(u'?', 0, 0));
+    QCOMPARE(entry.query, target.section(u'?', 1));
     QCOMPARE(entry.body, body);
     QCOMPARE(entry.header("User-Agent"), UserAgent::value().toUtf8());
     QCOMPARE(entry.header("Authorization"),
              authenticated ? "Bearer " + token.toUtf8() : QByteArray());
-    QVERIFY(entry.header("Content-Type").startsWith("application/json"));
+    QCOMPARE(entry.header("Content-Type"), contentType);
 }
 
 void TstAccountService::statusCodesReachTheCaller_data()
