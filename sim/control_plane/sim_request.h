@@ -29,8 +29,11 @@ struct SimRequest
         return {};
     }
 
+    // Query values are form-encoded: "+" is a blank, a literal plus arrives as "%2B".
     QString queryItem(const QString &key) const
     {
-        return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
+        QString spaced = query;
+        spaced.replace(QLatin1Char('+'), QStringLiteral("%20"));
+        return QUrlQuery(spaced).queryItemValue(key, QUrl::FullyDecoded);
     }
 };

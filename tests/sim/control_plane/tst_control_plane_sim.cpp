@@ -1,4 +1,5 @@
 #include "control_plane_sim.h"
+#include "sim_request.h"
 
 #ifdef TAVRIN_SIM_HAVE_CONFIG_SIGNING
 #include "config_signing.h"
@@ -299,6 +300,15 @@ private slots:
         } else {
             QCOMPARE(QString::fromStdString(signup.json()["code"]), code);
         }
+    }
+
+    void formEncodedQueryValuesAreDecoded()
+    {
+        SimRequest request;
+        request.query = QStringLiteral("city=New+York&nonce=a%2Bb%2Fc&server_id=x%20y");
+        QCOMPARE(request.queryItem(QStringLiteral("city")), QStringLiteral("New York"));
+        QCOMPARE(request.queryItem(QStringLiteral("nonce")), QStringLiteral("a+b/c"));
+        QCOMPARE(request.queryItem(QStringLiteral("server_id")), QStringLiteral("x y"));
     }
 
     void configIsServedWithEntityTagAnd304()
