@@ -4,6 +4,7 @@
 #include "platform/keychain_secure_store.h"
 #include "platform/secure_store.h"
 #include "services/host_platform.h"
+#include "services/user_agent.h"
 
 #include "tavrin_build_settings.h"
 
@@ -36,12 +37,6 @@ std::optional<QByteArray> decodeHexKey(const QString &text)
     }
     return bytes;
 }
-
-QString clientVersion()
-{
-    const QString build = QString::fromUtf8(BuildSettings::buildVersion);
-    return build.section(u'+', 0, 0);
-}
 } // namespace
 
 DeviceIdService::DeviceIdService(SecureStore &secrets, const DeviceInfo &device, QString appVersion)
@@ -55,7 +50,7 @@ DeviceIdService &DeviceIdService::instance()
 {
     static KeychainSecureStore secrets;
     static const std::unique_ptr<DeviceInfo> device = DeviceInfo::createSystem();
-    static DeviceIdService service(secrets, *device, clientVersion());
+    static DeviceIdService service(secrets, *device, UserAgent::version());
     return service;
 }
 

@@ -1,6 +1,7 @@
 #include "services/split_tunnel_provider.h"
 
 #include "platform/preference_store.h"
+#include "services/tavrin_bridge.h"
 
 #include <stdexcept>
 
@@ -53,6 +54,10 @@ SplitTunnelProvider::SplitTunnelProvider(PreferenceStore &preferences, Push push
     , m_preferences(preferences)
     , m_push(std::move(push))
 {
+    if (!m_push)
+        m_push = [](const QStringList &domains, const QStringList &cidrs) {
+            TavrinBridge::updateDesktopSplitTunnel(domains, cidrs);
+        };
 }
 
 QCoro::Task<void> SplitTunnelProvider::loadRules()
@@ -80,8 +85,7 @@ QCoro::Task<void> SplitTunnelProvider::saveRules()
     write(m_preferences, kMirroredIps, m_mirroredIPs);
     // A push that fails is swallowed: the saved lists reach the core at the next connect.
     try {
-        if (m_push)
-            m_push(rules.excludedDomains, rules.excludedIPs);
+        m_push(rules.excludedDomains, rules.excludedIPs);
     } catch (...) {
     }
     co_return;

@@ -27,7 +27,9 @@ public:
         if (!m_slot->current) {
             SharedOutcome<T> fresh;
             m_slot->current = fresh;
+            // An operation that finishes without suspending has already released the slot here.
             drive(m_slot, fresh, std::move(operation));
+            co_return co_await fresh;
         }
         const SharedOutcome<T> outcome = *m_slot->current;
         co_return co_await outcome;

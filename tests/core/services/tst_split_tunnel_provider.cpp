@@ -2,7 +2,11 @@
 
 #include "support/await_task.h"
 #include "support/memory_preference_store.h"
+#include "support/stub_core.h"
+
 #include "support/string_list.h"
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +127,31 @@ private slots:
             throw std::runtime_error("core gone");
         });
         awaitTask(throwing.saveRules());
+    }
+
+    void bridgeReceivesTheAddressListFirst()
+    {
+        StubCore core;
+        QVERIFY2(core.isLoaded(), qPrintable(core.loadError()));
+        core.reset();
+        core.setMainThread();
+        MemoryPreferenceStore prefs;
+        SplitTunnelProvider holder(prefs); // the real push through the bridge
+        awaitTask(holder.syncFromPolicy(strings({"a.test"}), strings({"10.0.0.0/8"}),
+                                        QStringLiteral("tunnel_all")));
+        const QJsonArray calls = core.journal(QStringLiteral("TavrinUpdateSplitTunnel"));
+        QCOMPARE(calls.size(), 1);
+        const QJsonArray args = calls[0].toObject()[QStringLiteral("args")].toArray();
+        QCOMPARE(args[0].toString(), QStringLiteral(R"(["10.0.0.0/8"])"));
+        QCOMPARE(args[1].toString(), QStringLiteral(R"(["a.test"])"));
+
+        awaitTask(holder.resetForAccountChange());
+        const QJsonArray after = core.journal(QStringLiteral("TavrinUpdateSplitTunnel"));
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[1].toObject()[QStringLiteral("args")].toArray()[0].toString(),
+                 QStringLiteral("[]"));
+        QCOMPARE(after[1].toObject()[QStringLiteral("args")].toArray()[1].toString(),
+                 QStringLiteral("[]"));
     }
 };
 
