@@ -41,7 +41,9 @@ bool HostEventBridge::nativeEventFilter(const QByteArray &eventType, void *messa
         if (msg->message == WM_POWERBROADCAST) {
             if (msg->wParam == PBT_APMSUSPEND)
                 m_channel.invokeMethod(QStringLiteral("willSleep"));
-            else if (msg->wParam == PBT_APMRESUMEAUTOMATIC || msg->wParam == PBT_APMRESUMESUSPEND)
+            // Sent on every resume; a user-initiated one adds PBT_APMRESUMESUSPEND, which
+            // would report the same wake twice.
+            else if (msg->wParam == PBT_APMRESUMEAUTOMATIC)
                 m_channel.invokeMethod(QStringLiteral("wake"));
         }
     }

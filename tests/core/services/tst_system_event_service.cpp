@@ -1,9 +1,12 @@
 #include "platform/host_channel.h"
+#include "services/client_log.h"
 #include "services/system_event_service.h"
 
 #include "support/manual_clock.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -29,7 +32,36 @@ private:
         }
     };
 
+    QTemporaryDir m_appData;
+
+    // The messages logged since the last call, without their time stamps.
+    QStringList takeLoggedMessages()
+    {
+        ClientLog::flush();
+        const auto path = clientLogPath();
+        if (!path)
+            return {};
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        for (const auto &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            messages.append(line.section(u' ', 1));
+        file.close();
+        file.remove();
+        return messages;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_appData.isValid());
+        qputenv("XDG_DATA_HOME", m_appData.path().toUtf8());
+        qputenv("LOCALAPPDATA", m_appData.path().toUtf8());
+    }
+
+    void init() { takeLoggedMessages(); }
+
     void heartbeatGapRule_data()
     {
         QTest::addColumn<qint64>("gapMs");
@@ -48,6 +80,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.spy.count() >= wakes, 500);
         QTest::qWait(20);
         QCOMPARE(f.spy.count(), wakes);
+        const QString gapLine = QStringLiteral("[system_events] heartbeat gap 0:00:31.000000 > "
+                                               "0:00:30.000000 — firing wake");
+        QCOMPARE(takeLoggedMessages().contains(gapLine), wakes == 1);
     }
 
     void gapLineFormat()
@@ -78,7 +113,13 @@ private slots:
         const QVariant answer =
             f.channel.invokeMethod(method, QVariantList{1, QStringLiteral("a")});
         QVERIFY(answer.isValid()); // every call is answered with an empty success
+        QVERIFY(answer.isNull());
         QCOMPARE(f.events(), expected);
+
+        QStringList logged{QStringLiteral("[system_events] native event: ") + method};
+        if (method == u"systemExtensionState")
+            logged.append(QStringLiteral("[system_events] system extension state: [1,\"a\"]"));
+        QCOMPARE(takeLoggedMessages(), logged);
     }
 
     void hostWakeResetsTheHeartbeat()
