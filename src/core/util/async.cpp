@@ -15,6 +15,17 @@ QString describeException(std::exception_ptr error)
     return {};
 }
 
+QThreadPool &workerPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(256);
+        return true;
+    }();
+    Q_UNUSED(configured)
+    return pool;
+}
+
 void logDetachedFailure(const QString &what, const QString &error)
 {
     qWarning().noquote() << QStringLiteral("[async] %1 failed: %2").arg(what, error);

@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -40,6 +41,10 @@ public:
     }
 };
 
+// The threads behind onWorker. Not bounded by the core count: a call blocked for long (a probe,
+// a tunnel start) must never hold back the next one. Idle threads expire after a while.
+QThreadPool &workerPool();
+
 // Runs `work` on a short-lived background worker and awaits it from the main thread. `work` must
 // capture plain values only; it must not touch any QObject of the main thread.
 template<typename F>
@@ -52,7 +57,7 @@ auto onWorker(F work) -> QCoro::Task<std::invoke_result_t<F>>
         std::optional<Stored> value;
         QString error;
     };
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
+    auto future = QtConcurrent::run(&workerPool(), [work = std::move(work)]() mutable -> Outcome {
         try {
             if constexpr (std::is_void_v<R>) {
                 work();

@@ -9,8 +9,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -349,6 +351,29 @@ private slots:
         QVERIFY(!done);
         m_stub.release(u"TavrinStopTunnel"_s);
         QTRY_VERIFY(done);
+    }
+
+    void workerCallsDoNotWaitForEachOther()
+    {
+        // More held probes than a default thread pool has threads: a later call still runs.
+        const int held = QThread::idealThreadCount() + 2;
+        m_stub.hold(u"TavrinTestConnection"_s);
+        std::vector<QCoro::Task<ConnectionTestResult>> probes;
+        for (int i = 0; i < held; ++i)
+            probes.push_back(TavrinBridge::testConnection(u"h:1"_s, u"sni"_s, u"chrome"_s));
+        QTRY_COMPARE(m_stub.waiting(u"TavrinTestConnection"_s), held);
+
+        m_stub.scriptResult(u"TavrinStopTunnel"_s, QString());
+        bool stopped = false;
+        auto stop = [](bool &flag) -> QCoro::Task<void> {
+            co_await TavrinBridge::stopTunnel();
+            flag = true;
+        }(stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 2000);
+
+        m_stub.release(u"TavrinTestConnection"_s);
+        for (auto &probe : probes)
+            awaitTask(std::move(probe));
     }
 
     void statsFramesOnePerInterval()
