@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -16,8 +18,11 @@ namespace {
 class SlowHeadServer final : public QObject
 {
 public:
-    explicit SlowHeadServer(std::chrono::milliseconds headDelay)
+    // With a bodyDelay the head goes out after headDelay and the body that much later.
+    explicit SlowHeadServer(std::chrono::milliseconds headDelay,
+                            std::optional<std::chrono::milliseconds> bodyDelay = std::nullopt)
         : m_delay(headDelay)
+        , m_bodyDelay(bodyDelay)
     {
         QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -26,6 +31,17 @@ public:
                 lastRequest += socket->readAll();
                 if (!lastRequest.contains("\r\n\r\n"))
                     return;
+                if (m_bodyDelay) {
+                    QTimer::singleShot(m_delay, socket, [this, socket] {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"
+                                      "Connection: close\r\n\r\n");
+                        QTimer::singleShot(*m_bodyDelay, socket, [socket] {
+                            socket->write("ok");
+                            socket->disconnectFromHost();
+                        });
+                    });
+                    return;
+                }
                 QTimer::singleShot(m_delay, socket, [socket] {
                     socket->write(
                         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
@@ -43,6 +59,7 @@ public:
 private:
     QTcpServer m_server;
     std::chrono::milliseconds m_delay;
+    std::optional<std::chrono::milliseconds> m_bodyDelay;
 };
 } // namespace
 
@@ -114,6 +131,15 @@ private slots:
             QCOMPARE(e.url(), server.url());
         }
         QTest::qWait(400); // the late answer arrives and is dropped without harm
+    }
+
+    void aSlowBodyIsNotLimited()
+    {
+        SlowHeadServer server(0ms, 200ms);
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 60ms);
+        HttpResponse response = awaitTask(client.get(server.url()));
+        QCOMPARE(response.status(), 200);
+        QCOMPARE(awaitTask(response.readAll()), QByteArray("ok"));
     }
 
     void transportFailureReachesTheCaller()
