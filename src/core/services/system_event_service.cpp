@@ -16,16 +16,22 @@ SystemEventService &SystemEventService::instance()
 SystemEventService::SystemEventService(HostChannel &channel, const Clock &clock,
                                        SystemEventTimings timings, QObject *parent)
     : QObject(parent)
+    , m_channel(channel)
     , m_clock(clock)
     , m_timings(timings)
 {
-    channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments) {
+    m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments) {
         return handleCall(method, arguments);
     });
     m_lastTick = m_clock.now();
     m_heartbeat.setInterval(m_timings.heartbeat);
     connect(&m_heartbeat, &QTimer::timeout, this, &SystemEventService::tick);
     m_heartbeat.start();
+}
+
+SystemEventService::~SystemEventService()
+{
+    m_channel.setMethodCallHandler({});
 }
 
 QString SystemEventService::formatDuration(qint64 ms)

@@ -30,6 +30,8 @@ public:
 
     SystemEventService(HostChannel &channel, const Clock &clock, SystemEventTimings timings = {},
                        QObject *parent = nullptr);
+    // Takes its handler off the channel, which outlives it.
+    ~SystemEventService() override;
     Q_DISABLE_COPY_MOVE(SystemEventService)
 
     // hours:minutes:seconds with six decimals, as the gap line prints durations.
@@ -42,6 +44,7 @@ private:
     QVariant handleCall(const QString &method, const QVariant &arguments);
     void tick();
 
+    HostChannel &m_channel;
     const Clock &m_clock;
     SystemEventTimings m_timings;
     QDateTime m_lastTick;

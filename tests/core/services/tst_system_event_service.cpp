@@ -122,6 +122,17 @@ private slots:
         QCOMPARE(takeLoggedMessages(), logged);
     }
 
+    void aDestroyedServiceLeavesTheChannel()
+    {
+        auto &channel = HostChannel::named(QStringLiteral("test/system"));
+        {
+            Fixture f;
+            QVERIFY(channel.hasHandler());
+        }
+        QVERIFY(!channel.hasHandler());
+        QVERIFY(!channel.invokeMethod(QStringLiteral("wake")).isValid());
+    }
+
     void hostWakeResetsTheHeartbeat()
     {
         Fixture f;
