@@ -18,7 +18,6 @@
 #include <qt_windows.h>
 #else
 #include <QFile>
-#include <QLibrary>
 
 #include <dlfcn.h>
 #endif
@@ -155,27 +154,37 @@ private:
 };
 #else
 constexpr QStringView libraryFile = u"libtavrin.so";
-constexpr QStringView bareLibraryName = u"tavrin";
+constexpr QStringView bareLibraryName = u"libtavrin.so";
 
+QString lastDlError()
+{
+    const char *error = dlerror();
+    return error ? QString::fromLocal8Bit(error) : QStringLiteral("unknown dynamic loader error");
+}
+
+// dlopen itself rather than QLibrary: QLibrary retries name variants and reports the last one
+// ("lib" prefixes, hardware-capability folders), which makes the error text misleading.
 class CoreLibrary final
 {
 public:
     static std::unique_ptr<CoreLibrary> open(const QString &name, bool isPath, QString *error)
     {
-        auto library = std::make_unique<QLibrary>(name);
-        if (!library->load()) {
-            *error = library->errorString();
+        Q_UNUSED(isPath) // a name without a slash goes through the loader's search, a path does not
+        void *handle = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            *error = u"Cannot load library %1: %2"_s.arg(name, lastDlError());
             return nullptr;
         }
-        return std::unique_ptr<CoreLibrary>(new CoreLibrary(std::move(library)));
+        return std::unique_ptr<CoreLibrary>(new CoreLibrary(handle));
     }
 
     QFunctionPointer resolve(const char *symbol, QString *error) const
     {
-        auto address = m_library->resolve(symbol);
+        dlerror();
+        auto address = reinterpret_cast<QFunctionPointer>(dlsym(m_handle, symbol));
         if (!address)
-            *error =
-                u"Cannot resolve symbol \"%1\" in %2"_s.arg(QLatin1StringView(symbol), fileName());
+            *error = u"Cannot resolve symbol \"%1\" in %2: %3"_s.arg(QLatin1StringView(symbol),
+                                                                     fileName(), lastDlError());
         return address;
     }
 
@@ -183,19 +192,18 @@ public:
     QString fileName() const
     {
         Dl_info info{};
-        const auto anchor = m_library->resolve(exportNames.front());
-        if (anchor && dladdr(reinterpret_cast<void *>(anchor), &info) && info.dli_fname)
+        void *anchor = dlsym(m_handle, exportNames.front());
+        if (anchor && dladdr(anchor, &info) && info.dli_fname)
             return QFile::decodeName(info.dli_fname);
-        return m_library->fileName();
+        return {};
     }
 
 private:
-    explicit CoreLibrary(std::unique_ptr<QLibrary> library)
-        : m_library(std::move(library))
+    explicit CoreLibrary(void *handle)
+        : m_handle(handle)
     {
     }
-    // Destroying a QLibrary does not unload it: the core stays mapped for the rest of the run.
-    std::unique_ptr<QLibrary> m_library;
+    void *m_handle; // never closed: the core stays mapped for the rest of the run
 };
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "support/await_task.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +48,11 @@ private slots:
         QCOMPARE(m_console.size(), 1);
         QVERIFY2(m_console.first().startsWith(u"[tavrin-ffi] dylib load FAILED: "),
                  qPrintable(m_console.first()));
-        QVERIFY(m_console.first().contains(m_emptyFolder.path()));
+        // The text names the file that was looked for, not some variant of its name.
+        const QString expectedFile = QDir(m_emptyFolder.path()).filePath(u"libtavrin.so"_s);
+        QVERIFY2(m_console.first().contains(u"Cannot load library "_s + expectedFile + u": "_s),
+                 qPrintable(m_console.first()));
+        QVERIFY(!m_console.first().contains(u"liblibtavrin"));
         QCOMPARE(TavrinFFI::loadedFileName(), QString());
     }
 
