@@ -476,11 +476,10 @@ void ControlPlaneSim::applyFault(HttpConnection *connection, const SimRequest &r
         if (r.stream) {
             respond(connection, r, journalIndex);
         } else {
-            // Head and half of the body, then the connection drops.
-            SimResponse head = r;
-            head.body = r.body.left(r.body.size() / 2);
+            // The head announces the whole body, half of it arrives, then the connection drops:
+            // a fixed length makes the cut unmistakable to the client.
             m_journal[journalIndex].status = r.status;
-            connection->startStream(head);
+            connection->sendTruncated(r, r.body.size() / 2);
         }
         QTimer::singleShot(fault.delayMs, this, [guard] {
             if (guard)

@@ -185,6 +185,16 @@ void HttpConnection::sendResponse(const SimResponse &response)
     finishExchange();
 }
 
+void HttpConnection::sendTruncated(const SimResponse &response, qsizetype sentBytes)
+{
+    if (!m_socket || m_gone)
+        return;
+    m_closeAfter = true;
+    m_socket->write(headFor(response, false));
+    m_socket->write(response.body.left(sentBytes));
+    m_socket->flush();
+}
+
 void HttpConnection::startStream(const SimResponse &head)
 {
     if (!m_socket || m_gone)

@@ -27,6 +27,9 @@ public:
     void startStream(const SimResponse &head);
     void writeStreamChunk(const QByteArray &data);
     void endStream();
+    // Writes the head with the full body's length but only the first `sentBytes` of the body;
+    // the connection is then left open for a reset.
+    void sendTruncated(const SimResponse &response, qsizetype sentBytes);
     // Drops the connection with a TCP reset.
     void reset();
     // Closes the connection cleanly without (further) answer.

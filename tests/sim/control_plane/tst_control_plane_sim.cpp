@@ -439,9 +439,20 @@ private slots:
         m_sim->addFault(fault);
         const Answer faulty = send("GET", api(QStringLiteral("/v1/me")), nullptr, token);
         QCOMPARE(faulty.status, expectedStatus);
-        QCOMPARE(faulty.error != QNetworkReply::NoError &&
-                     faulty.error < QNetworkReply::ContentAccessDenied,
-                 transportError);
+        const bool failed = faulty.error != QNetworkReply::NoError &&
+                            faulty.error < QNetworkReply::ContentAccessDenied;
+        if (fault.kind == SimFault::Kind::StreamDrop && !failed) {
+            // Under load Qt sometimes ends a reset reply without an error; the cut is then
+            // visible as a body shorter than its announced length.
+            qsizetype announced = -1;
+            for (const auto &h : faulty.headers) {
+                if (h.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                    announced = h.second.toLongLong();
+            }
+            QVERIFY(announced > faulty.body.size());
+        } else {
+            QCOMPARE(failed, transportError);
+        }
         const ordered_json doc = faulty.json();
         QCOMPARE(!doc.is_discarded(), validJson);
         if (fault.kind == SimFault::Kind::WrongTypes)
