@@ -121,7 +121,8 @@ private slots:
         TunnelProvider &t = rig.load();
         awaitTask(t.connect());
         bool sawDownFrameWhileConnected = false;
-        QObject::connect(&t, &TunnelProvider::changed, [&] {
+        QObject watch; // disconnects the handler before the flag goes away
+        QObject::connect(&t, &TunnelProvider::changed, &watch, [&] {
             if (t.stats() && !t.stats()->connected && t.state() == TunnelState::connected)
                 sawDownFrameWhileConnected = true;
         });

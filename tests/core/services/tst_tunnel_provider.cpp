@@ -315,7 +315,8 @@ private slots:
         TunnelRig rig;
         rig.saveConfigs({testConfig(loopServer(1))});
         TunnelProvider &t = rig.load();
-        QObject::connect(&t, &TunnelProvider::changed, [&] {
+        QObject watch;
+        QObject::connect(&t, &TunnelProvider::changed, &watch, [&] {
             // The background sweep notifies too; only the connect's own steps count here.
             const QString name = tunnelStateName(t.state());
             if (name == u"disconnected")
@@ -538,9 +539,14 @@ private slots:
         rig.core.scriptResult(QStringLiteral("TavrinStartDesktopVPN"), QStringLiteral("refused"));
         awaitTask(t.connect());
         QCOMPARE(t.state(), TunnelState::error);
+        // State changes only: statistics frames that keep arriving while in error notify too.
         QStringList seen;
-        QObject::connect(&t, &TunnelProvider::changed,
-                         [&] { seen.append(tunnelStateName(t.state())); });
+        QObject watch; // goes before `seen`, so a notification during teardown finds no handler
+        QObject::connect(&t, &TunnelProvider::changed, &watch, [&] {
+            const QString name = tunnelStateName(t.state());
+            if (name != u"error" && (seen.isEmpty() || seen.last() != name))
+                seen.append(name);
+        });
         awaitTask(t.disconnect());
         QCOMPARE(seen, strings({"disconnecting", "disconnected"}));
         QCOMPARE(rig.count(QStringLiteral("TavrinStopTunnel")), 1);
