@@ -95,4 +95,20 @@ std::string errorText(int code)
 #endif
 }
 
+bool sendAll(Socket s, const char *data, std::size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        const int n = ::send(s, data, static_cast<int>(size), 0);
+#else
+        const auto n = ::send(s, data, size, MSG_NOSIGNAL);
+#endif
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace SocketCompat

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstddef>
 #include <string>
 
 namespace SocketCompat {
@@ -37,5 +38,7 @@ int pollOne(Socket s, short events, int timeoutMs, short *revents = nullptr);
 int lastError();
 bool lastErrorIsInProgress();
 std::string errorText(int code);
+// Writes all of `data`, retrying short writes; false once the peer is gone.
+bool sendAll(Socket s, const char *data, std::size_t size);
 
 } // namespace SocketCompat

@@ -25,22 +25,6 @@ enum Reply : unsigned char
     kAddressNotSupported = 0x08,
 };
 
-bool sendAll(Socket s, const char *data, std::size_t size)
-{
-    while (size > 0) {
-#ifdef _WIN32
-        const int n = ::send(s, data, static_cast<int>(size), 0);
-#else
-        const auto n = ::send(s, data, size, MSG_NOSIGNAL);
-#endif
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads exactly `size` bytes within the handshake time limit.
 bool recvExact(Socket s, char *data, std::size_t size, const std::atomic<bool> &stopping)
 {

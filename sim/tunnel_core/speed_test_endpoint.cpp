@@ -11,22 +11,6 @@ namespace {
 
 constexpr int kSliceMs = 50;
 
-bool sendAll(Socket s, const char *data, std::size_t size)
-{
-    while (size > 0) {
-#ifdef _WIN32
-        const int n = ::send(s, data, static_cast<int>(size), 0);
-#else
-        const auto n = ::send(s, data, size, MSG_NOSIGNAL);
-#endif
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads up to `size` bytes, waiting at most one slice; 0 on a quiet slice, -1 at the end.
 long readSome(Socket s, char *data, std::size_t size)
 {
