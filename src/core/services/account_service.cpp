@@ -275,6 +275,18 @@ AccountService::passphraseSignup(DeviceIdentity identity, QString language, QStr
     co_return PassphraseSignupResult::fromJson(object, call.clock->now());
 }
 
+// A sign-in with credentials: wrong ones and a full device list are the two refusals.
+QCoro::Task<Session> AccountService::credentialSession(Call call)
+{
+    HttpResponse response = co_await call.send();
+    if (response.status() == 401)
+        throw AuthException(QStringLiteral("invalid_credentials"), 401);
+    if (response.status() == 403)
+        throw AuthException(QStringLiteral("device_limit_reached"), 403);
+    const Json object = co_await okObject(response, "Session");
+    co_return Session::fromJson(object, call.clock->now());
+}
+
 QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, DeviceIdentity identity,
                                                      QString language, QString passphrase)
 {
@@ -284,14 +296,8 @@ QCoro::Task<Session> AccountService::passphraseLogin(QString accountNumber, Devi
     body["device_label"] = utf8(deviceLabel());
     body["language"] = utf8(language);
     mergeIdentity(body, identity);
-    Call call = prepare("POST", QStringLiteral("/v1/auth/passphrase/login"), plainHeaders(), body);
-    HttpResponse response = co_await call.send();
-    if (response.status() == 401)
-        throw AuthException(QStringLiteral("invalid_credentials"), 401);
-    if (response.status() == 403)
-        throw AuthException(QStringLiteral("device_limit_reached"), 403);
-    const Json object = co_await okObject(response, "Session");
-    co_return Session::fromJson(object, call.clock->now());
+    co_return co_await credentialSession(
+        prepare("POST", QStringLiteral("/v1/auth/passphrase/login"), plainHeaders(), body));
 }
 
 QCoro::Task<Session> AccountService::registerAccount(DeviceIdentity identity, QString email,
@@ -365,14 +371,8 @@ QCoro::Task<Session> AccountService::login(DeviceIdentity identity, QString emai
     body["device_label"] = utf8(deviceLabel());
     body["language"] = utf8(language);
     mergeIdentity(body, identity);
-    Call call = prepare("POST", QStringLiteral("/v1/auth/login"), plainHeaders(), body);
-    HttpResponse response = co_await call.send();
-    if (response.status() == 401)
-        throw AuthException(QStringLiteral("invalid_credentials"), 401);
-    if (response.status() == 403)
-        throw AuthException(QStringLiteral("device_limit_reached"), 403);
-    const Json object = co_await okObject(response, "Session");
-    co_return Session::fromJson(object, call.clock->now());
+    co_return co_await credentialSession(
+        prepare("POST", QStringLiteral("/v1/auth/login"), plainHeaders(), body));
 }
 
 QCoro::Task<void> AccountService::requestLoginCode(QString email)

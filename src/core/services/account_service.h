@@ -148,6 +148,7 @@ private:
     // The request of one operation, with what it needs to be sent after the service is gone.
     Call prepare(QByteArray method, const QString &path, HttpHeaders headers,
                  std::optional<Json> body, bool mayRepeat = true) const;
+    static QCoro::Task<Session> credentialSession(Call call);
 
     QString m_baseUrl;
     const Clock &m_clock;
