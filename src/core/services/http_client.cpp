@@ -117,7 +117,22 @@ QCoro::Task<QByteArray> HttpResponse::readAll()
     body += reply->readAll();
     if (isTransportError(reply->error()))
         throw HttpClientError(reply->errorString(), m_url, reply->error());
+    if (isCutShort(body.size()))
+        throw HttpClientError(QStringLiteral("response body was cut short"), m_url,
+                              QNetworkReply::RemoteHostClosedError);
     co_return body;
+}
+
+bool HttpResponse::isCutShort(qsizetype received) const
+{
+    // Qt sometimes ends a reply whose connection was reset without an error; a body shorter
+    // than its announced length shows the cut. A compressed body is measured after decoding,
+    // so its length says nothing.
+    if (!header("Content-Encoding").isEmpty())
+        return false;
+    bool ok = false;
+    const qint64 announced = header("Content-Length").toLongLong(&ok);
+    return ok && received < announced;
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)

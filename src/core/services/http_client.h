@@ -52,6 +52,7 @@ public:
 
 private:
     void release();
+    bool isCutShort(qsizetype received) const;
 
     int m_status = 0;
     HttpHeaders m_headers;

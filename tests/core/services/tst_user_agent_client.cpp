@@ -142,6 +142,32 @@ private slots:
         QCOMPARE(awaitTask(response.readAll()), QByteArray("ok"));
     }
 
+    void aBodyCutShortIsAFailure()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd");
+                socket->flush();
+                QTimer::singleShot(30, socket, [socket] { socket->abort(); });
+            });
+        });
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/v1/me").arg(server.serverPort()));
+        try {
+            HttpResponse response = awaitTask(client.get(url));
+            const QByteArray body = awaitTask(response.readAll());
+            QFAIL(qPrintable(QStringLiteral("a cut body was read as complete: ") +
+                             QString::fromUtf8(body)));
+        } catch (const HttpClientError &e) {
+            QCOMPARE(e.url(), url);
+        }
+    }
+
     void transportFailureReachesTheCaller()
     {
         QTcpServer closed;
