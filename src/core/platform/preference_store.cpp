@@ -1,5 +1,7 @@
 #include "platform/preference_store.h"
 
+#include <stdexcept>
+
 std::optional<QString> PreferenceStore::string(const QString &key) const
 {
     const QVariant v = value(key);
@@ -44,4 +46,16 @@ std::optional<QStringList> PreferenceStore::stringList(const QString &key) const
         out.append(item.toString());
     }
     return out;
+}
+
+void PreferenceStore::setValueOrThrow(const QString &key, const QVariant &value)
+{
+    if (!setValue(key, value))
+        throw std::runtime_error("could not store " + key.toStdString());
+}
+
+void PreferenceStore::removeOrThrow(const QString &key)
+{
+    if (!remove(key))
+        throw std::runtime_error("could not remove " + key.toStdString());
 }

@@ -20,6 +20,10 @@ public:
 
     bool contains(const QString &key) const { return value(key).isValid(); }
 
+    // For holders whose setters let a failed write reach the caller: throw instead of a flag.
+    void setValueOrThrow(const QString &key, const QVariant &value);
+    void removeOrThrow(const QString &key);
+
     // Typed reads: nothing when the key is absent or holds another type.
     std::optional<QString> string(const QString &key) const;
     std::optional<bool> boolean(const QString &key) const;

@@ -17,12 +17,6 @@ const QString kBiometric = QStringLiteral("lock_biometric_enabled");
 const QString kRequireOnConnect = QStringLiteral("lock_require_biometric_on_connect");
 const QString kPolicy = QStringLiteral("lock_policy");
 
-void writePreference(PreferenceStore &store, const QString &key, const QVariant &value)
-{
-    if (!store.setValue(key, value))
-        throw std::runtime_error("could not store " + key.toStdString());
-}
-
 void throwOnError(const std::optional<QString> &error)
 {
     if (error)
@@ -216,7 +210,7 @@ QCoro::Task<void> LockProvider::reset()
 {
     throwOnError(co_await m_secrets.remove(kPinHash));
     throwOnError(co_await m_secrets.remove(kPinSalt));
-    writePreference(m_preferences, kBiometric, false);
+    m_preferences.setValueOrThrow(kBiometric, false);
     m_hasPin = false;
     m_biometricEnabled = false;
     m_locked = false;
@@ -227,7 +221,7 @@ QCoro::Task<void> LockProvider::reset()
 QCoro::Task<void> LockProvider::setPolicy(LockPolicy policy)
 {
     m_policy = policy;
-    writePreference(m_preferences, kPolicy, LockPolicyExt::key(policy));
+    m_preferences.setValueOrThrow(kPolicy, LockPolicyExt::key(policy));
     emit changed();
     co_return;
 }
@@ -235,7 +229,7 @@ QCoro::Task<void> LockProvider::setPolicy(LockPolicy policy)
 QCoro::Task<void> LockProvider::setBiometricEnabled(bool on)
 {
     m_biometricEnabled = on;
-    writePreference(m_preferences, kBiometric, on);
+    m_preferences.setValueOrThrow(kBiometric, on);
     emit changed();
     co_return;
 }
@@ -243,7 +237,7 @@ QCoro::Task<void> LockProvider::setBiometricEnabled(bool on)
 QCoro::Task<void> LockProvider::setRequireBiometricOnConnect(bool on)
 {
     m_requireBiometricOnConnect = on;
-    writePreference(m_preferences, kRequireOnConnect, on);
+    m_preferences.setValueOrThrow(kRequireOnConnect, on);
     emit changed();
     co_return;
 }

@@ -3,7 +3,6 @@
 #include "platform/preference_store.h"
 #include "services/tavrin_bridge.h"
 
-#include <stdexcept>
 
 namespace {
 const QString kMode = QStringLiteral("split_mode");
@@ -12,12 +11,6 @@ const QString kIps = QStringLiteral("split_excluded_ips");
 const QString kDomains = QStringLiteral("split_excluded_domains");
 const QString kMirroredDomains = QStringLiteral("split_mirrored_domains_v1");
 const QString kMirroredIps = QStringLiteral("split_mirrored_ips_v1");
-
-void write(PreferenceStore &store, const QString &key, const QVariant &value)
-{
-    if (!store.setValue(key, value))
-        throw std::runtime_error("could not store " + key.toStdString());
-}
 
 QStringList uniqueTrimmed(const QStringList &values)
 {
@@ -77,12 +70,12 @@ QCoro::Task<void> SplitTunnelProvider::loadRules()
 QCoro::Task<void> SplitTunnelProvider::saveRules()
 {
     const SplitTunnelRules rules = m_rules;
-    write(m_preferences, kMode, rules.mode);
-    write(m_preferences, kApps, rules.apps);
-    write(m_preferences, kIps, rules.excludedIPs);
-    write(m_preferences, kDomains, rules.excludedDomains);
-    write(m_preferences, kMirroredDomains, m_mirroredDomains);
-    write(m_preferences, kMirroredIps, m_mirroredIPs);
+    m_preferences.setValueOrThrow(kMode, rules.mode);
+    m_preferences.setValueOrThrow(kApps, rules.apps);
+    m_preferences.setValueOrThrow(kIps, rules.excludedIPs);
+    m_preferences.setValueOrThrow(kDomains, rules.excludedDomains);
+    m_preferences.setValueOrThrow(kMirroredDomains, m_mirroredDomains);
+    m_preferences.setValueOrThrow(kMirroredIps, m_mirroredIPs);
     // A push that fails is swallowed: the saved lists reach the core at the next connect.
     try {
         m_push(rules.excludedDomains, rules.excludedIPs);

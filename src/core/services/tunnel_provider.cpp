@@ -169,18 +169,6 @@ bool TunnelProvider::useMobileVpn()
 
 // ---------------------------------------------------------------- storage helpers
 
-void TunnelProvider::writePreference(const QString &key, const QVariant &value)
-{
-    if (!m_preferences.setValue(key, value))
-        throw std::runtime_error("could not store " + key.toStdString());
-}
-
-void TunnelProvider::removePreference(const QString &key)
-{
-    if (!m_preferences.remove(key))
-        throw std::runtime_error("could not remove " + key.toStdString());
-}
-
 TunnelProvider::Entry TunnelProvider::makeEntry(TunnelConfig config)
 {
     return Entry{m_nextId++, std::move(config)};
@@ -205,7 +193,7 @@ QCoro::Task<void> TunnelProvider::persist()
         co_await m_secrets.write(kSavedConfigs, QString::fromStdString(list.dump()));
     if (error)
         throw std::runtime_error("could not save the configurations: " + error->toStdString());
-    writePreference(kActiveIndex, index);
+    m_preferences.setValueOrThrow(kActiveIndex, index);
 }
 
 // ---------------------------------------------------------------- loading
@@ -348,7 +336,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
             fromConfig = m_configs.front().config.dnsUpstream();
         if (!fromConfig.isEmpty() && fromConfig != kDefaultDns) {
             m_dnsUpstream = fromConfig;
-            writePreference(kDnsUpstream, fromConfig);
+            m_preferences.setValueOrThrow(kDnsUpstream, fromConfig);
         }
     }
 
@@ -419,7 +407,7 @@ QCoro::Task<void> TunnelProvider::selectConfig(qint64 index)
     if (index < 0 || index >= qint64(m_configs.size()))
         co_return;
     m_activeIndex = index;
-    writePreference(kActiveIndex, index);
+    m_preferences.setValueOrThrow(kActiveIndex, index);
     notify();
 }
 
@@ -428,7 +416,7 @@ QCoro::Task<void> TunnelProvider::pinServer(QString server)
     if (m_pinnedServer == server)
         co_return;
     m_pinnedServer = server;
-    writePreference(kPinnedServer, server);
+    m_preferences.setValueOrThrow(kPinnedServer, server);
     notify();
 }
 
@@ -437,7 +425,7 @@ QCoro::Task<void> TunnelProvider::clearServerPin()
     if (!m_pinnedServer)
         co_return;
     m_pinnedServer.reset();
-    removePreference(kPinnedServer);
+    m_preferences.removeOrThrow(kPinnedServer);
     notify();
 }
 
@@ -493,7 +481,7 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(QList<TunnelConfig> served)
 
     QStringList keys(m_managedKeys.cbegin(), m_managedKeys.cend());
     keys.sort();
-    writePreference(kManagedKeys, keys);
+    m_preferences.setValueOrThrow(kManagedKeys, keys);
     co_await persist();
     notify();
 
@@ -511,10 +499,10 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     if (error)
         throw std::runtime_error("could not remove the saved configurations: " +
                                  error->toStdString());
-    removePreference(kSavedConfigs);
-    removePreference(kActiveIndex);
-    removePreference(kFavorites);
-    removePreference(kManagedKeys);
+    m_preferences.removeOrThrow(kSavedConfigs);
+    m_preferences.removeOrThrow(kActiveIndex);
+    m_preferences.removeOrThrow(kFavorites);
+    m_preferences.removeOrThrow(kManagedKeys);
     notify();
 }
 
@@ -524,7 +512,7 @@ QCoro::Task<void> TunnelProvider::setKillSwitch(bool on)
 {
     m_killSwitch = on;
     notify();
-    writePreference(kKillSwitch, on);
+    m_preferences.setValueOrThrow(kKillSwitch, on);
     if (m_state == TunnelState::connected)
         (void)co_await TavrinBridge::setKillSwitch(on);
 }
@@ -533,7 +521,7 @@ QCoro::Task<void> TunnelProvider::setSystemKillSwitch(bool on)
 {
     m_systemKillSwitch = on;
     notify();
-    writePreference(kSystemKillSwitch, on);
+    m_preferences.setValueOrThrow(kSystemKillSwitch, on);
     co_return;
 }
 
@@ -541,7 +529,7 @@ QCoro::Task<void> TunnelProvider::setDisableIPv6(bool on)
 {
     m_disableIPv6 = on;
     notify();
-    writePreference(kDisableIPv6, on);
+    m_preferences.setValueOrThrow(kDisableIPv6, on);
     co_return;
 }
 
@@ -549,7 +537,7 @@ QCoro::Task<void> TunnelProvider::setDnsUpstream(QString hostPort)
 {
     m_dnsUpstream = hostPort;
     notify();
-    writePreference(kDnsUpstream, hostPort);
+    m_preferences.setValueOrThrow(kDnsUpstream, hostPort);
     if (m_state == TunnelState::connected)
         (void)co_await TavrinBridge::setDnsUpstream(hostPort);
 }
@@ -559,9 +547,9 @@ QCoro::Task<void> TunnelProvider::setTlsFingerprintOverride(QString name)
     m_tlsFingerprintOverride = name;
     notify();
     if (name.isEmpty())
-        removePreference(kFingerprintOverride);
+        m_preferences.removeOrThrow(kFingerprintOverride);
     else
-        writePreference(kFingerprintOverride, name);
+        m_preferences.setValueOrThrow(kFingerprintOverride, name);
     co_return;
 }
 
@@ -569,7 +557,7 @@ QCoro::Task<void> TunnelProvider::setAutoConnect(bool on)
 {
     m_autoConnect = on;
     notify();
-    writePreference(kAutoConnect, on);
+    m_preferences.setValueOrThrow(kAutoConnect, on);
     co_return;
 }
 
@@ -592,7 +580,7 @@ QCoro::Task<void> TunnelProvider::setAutostart(bool on)
     else
         error = co_await TavrinBridge::uninstallAutostart();
     if (!error) {
-        writePreference(kAutostart, on);
+        m_preferences.setValueOrThrow(kAutostart, on);
         co_return;
     }
     m_autostart = previous;

@@ -173,8 +173,6 @@ private:
 
     bool hasSelection() const;
     void notify() { emit changed(); }
-    void writePreference(const QString &key, const QVariant &value);
-    void removePreference(const QString &key);
     Entry makeEntry(TunnelConfig config);
     int indexOfId(quint64 id) const;
     void sortByFavorites();
