@@ -3,7 +3,6 @@
 #include "platform/preference_store.h"
 #include "services/tavrin_bridge.h"
 
-
 namespace {
 const QString kMode = QStringLiteral("split_mode");
 const QString kApps = QStringLiteral("split_apps");
