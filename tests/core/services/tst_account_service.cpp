@@ -7,6 +7,7 @@
 #include "services/user_agent_client.h"
 
 #include "support/await_task.h"
+#include "support/test_device_identity.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,15 +18,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-DeviceIdentity identity()
-{
-    DeviceIdentity id;
-    id.deviceId = u"11111111-2222-4333-8444-555555555555"_qs;
-    id.platform = u"linux"_qs;
-    id.hwIdKind = u"cookie"_qs;
-    return id;
-}
 
 using Operation = std::function<QCoro::Task<void>(AccountService &, QString token)>;
 
@@ -43,28 +35,31 @@ const QHash<QString, Operation> &operations()
     static const QHash<QString, Operation> all = {
         {u"refresh"_qs, op([](AccountService &s, QString) { return s.refresh(u"r"_qs); })},
         {u"passphraseSignup"_qs, op([](AccountService &s, QString) {
-             return s.passphraseSignup(identity(), u"en"_qs, {});
+             return s.passphraseSignup(testDeviceIdentity(), u"en"_qs, {});
          })},
         {u"passphraseLogin"_qs, op([](AccountService &s, QString) {
-             return s.passphraseLogin(u"1"_qs, identity(), u"en"_qs, u"p"_qs);
+             return s.passphraseLogin(u"1"_qs, testDeviceIdentity(), u"en"_qs, u"p"_qs);
          })},
         {u"register"_qs, op([](AccountService &s, QString) {
-             return s.registerAccount(identity(), u"n@b.c"_qs, u"en"_qs, u"longpassword"_qs, {});
+             return s.registerAccount(testDeviceIdentity(), u"n@b.c"_qs, u"en"_qs,
+                                      u"longpassword"_qs, {});
          })},
         {u"oauthGoogle"_qs, op([](AccountService &s, QString) {
-             return s.oauthGoogle(identity(), u"t"_qs, u"en"_qs, {});
+             return s.oauthGoogle(testDeviceIdentity(), u"t"_qs, u"en"_qs, {});
          })},
         {u"login"_qs, op([](AccountService &s, QString) {
-             return s.login(identity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs);
+             return s.login(testDeviceIdentity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs);
          })},
         {u"requestLoginCode"_qs,
          op([](AccountService &s, QString) { return s.requestLoginCode(u"a@b.c"_qs); })},
         {u"loginWithCode"_qs, op([](AccountService &s, QString) {
-             return s.loginWithCode(u"000000"_qs, identity(), u"a@b.c"_qs);
+             return s.loginWithCode(u"000000"_qs, testDeviceIdentity(), u"a@b.c"_qs);
          })},
-        {u"exchangeHandoff"_qs,
-         op([](AccountService &s, QString) { return s.exchangeHandoff(identity(), u"t"_qs); })},
-        {u"qrStart"_qs, op([](AccountService &s, QString) { return s.qrStart(identity()); })},
+        {u"exchangeHandoff"_qs, op([](AccountService &s, QString) {
+             return s.exchangeHandoff(testDeviceIdentity(), u"t"_qs);
+         })},
+        {u"qrStart"_qs,
+         op([](AccountService &s, QString) { return s.qrStart(testDeviceIdentity()); })},
         {u"qrApprove"_qs, op([](AccountService &s, QString t) {
              return s.qrApprove(t, u"Windows (via QR)"_qs, u"n"_qs);
          })},
@@ -170,7 +165,7 @@ void TstAccountService::cleanup()
 QString TstAccountService::signIn()
 {
     const Session session =
-        awaitTask(m_service->login(identity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs));
+        awaitTask(m_service->login(testDeviceIdentity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs));
     m_sim->clearJournal();
     return session.accessToken;
 }

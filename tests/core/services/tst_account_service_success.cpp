@@ -5,6 +5,7 @@
 #include "services/user_agent_client.h"
 
 #include "support/await_task.h"
+#include "support/test_device_identity.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -18,15 +19,6 @@ using Json = nlohmann::ordered_json;
 // success: a few decisive fields of the decoded record (or of the effect on the server's state)
 // written as one line, so that a wrong key, type or default shows as a changed line.
 namespace {
-
-DeviceIdentity identity()
-{
-    DeviceIdentity id;
-    id.deviceId = u"11111111-2222-4333-8444-555555555555"_qs;
-    id.platform = u"linux"_qs;
-    id.hwIdKind = u"cookie"_qs;
-    return id;
-}
 
 struct Context
 {
@@ -80,7 +72,7 @@ const QHash<QString, Probe> &probes()
          }},
         {u"passphraseSignup"_qs,
          [](Context &c) -> QCoro::Task<QString> {
-             auto call = c.service.passphraseSignup(identity(), u"en"_qs, {});
+             auto call = c.service.passphraseSignup(testDeviceIdentity(), u"en"_qs, {});
              const PassphraseSignupResult r = co_await std::move(call);
              SimAccount *made = c.sim.state().accountByNumber(r.accountNumber);
              co_return u"known=%1 passphrase=%2 owner=%3 trial=%4:%5"_qs
@@ -93,15 +85,15 @@ const QHash<QString, Probe> &probes()
         {u"passphraseLogin"_qs,
          [](Context &c) -> QCoro::Task<QString> {
              const auto a = c.sim.addPassphraseAccount();
-             auto call =
-                 c.service.passphraseLogin(a.accountNumber, identity(), u"en"_qs, a.passphrase);
+             auto call = c.service.passphraseLogin(a.accountNumber, testDeviceIdentity(), u"en"_qs,
+                                                   a.passphrase);
              const Session s = co_await std::move(call);
              co_return u"owner=%1 expires=%2"_qs.arg(yes(c.ownerOf(s) == a.accountNumber))
                  .arg(secondsAhead(s.expiresAt));
          }},
         {u"registerAccount"_qs,
          [](Context &c) -> QCoro::Task<QString> {
-             auto call = c.service.registerAccount(identity(), u"n@b.c"_qs, u"en"_qs,
+             auto call = c.service.registerAccount(testDeviceIdentity(), u"n@b.c"_qs, u"en"_qs,
                                                    u"longpassword"_qs, {});
              const Session s = co_await std::move(call);
              co_return u"owner=%1 expires=%2"_qs.arg(c.ownerOf(s)).arg(secondsAhead(s.expiresAt));
@@ -115,14 +107,15 @@ const QHash<QString, Probe> &probes()
              answer.body = R"({"access_token":"ga","refresh_token":"gr","expires_in":60.7})";
              answer.times = 1;
              c.sim.addFault(answer);
-             auto call = c.service.oauthGoogle(identity(), u"t"_qs, u"en"_qs, {});
+             auto call = c.service.oauthGoogle(testDeviceIdentity(), u"t"_qs, u"en"_qs, {});
              const Session s = co_await std::move(call);
              co_return u"%1/%2 expires=%3"_qs.arg(s.accessToken, s.refreshToken)
                  .arg(secondsAhead(s.expiresAt));
          }},
         {u"login"_qs,
          [](Context &c) -> QCoro::Task<QString> {
-             auto call = c.service.login(identity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs);
+             auto call =
+                 c.service.login(testDeviceIdentity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs);
              const Session s = co_await std::move(call);
              co_return u"owner=%1 expires=%2"_qs.arg(c.ownerOf(s)).arg(secondsAhead(s.expiresAt));
          }},
@@ -136,8 +129,8 @@ const QHash<QString, Probe> &probes()
          [](Context &c) -> QCoro::Task<QString> {
              auto request = c.service.requestLoginCode(u"a@b.c"_qs);
              co_await std::move(request);
-             auto call =
-                 c.service.loginWithCode(c.sim.lastLoginCode(u"a@b.c"_qs), identity(), u"a@b.c"_qs);
+             auto call = c.service.loginWithCode(c.sim.lastLoginCode(u"a@b.c"_qs),
+                                                 testDeviceIdentity(), u"a@b.c"_qs);
              const Session s = co_await std::move(call);
              co_return u"owner=%1"_qs.arg(c.ownerOf(s));
          }},
@@ -154,14 +147,14 @@ const QHash<QString, Probe> &probes()
          [](Context &c) -> QCoro::Task<QString> {
              auto create = c.service.createWebHandoff(c.token(), {});
              const WebHandoff h = co_await std::move(create);
-             auto call = c.service.exchangeHandoff(identity(), h.nonce);
+             auto call = c.service.exchangeHandoff(testDeviceIdentity(), h.nonce);
              const Session s = co_await std::move(call);
              co_return u"owner=%1 new=%2"_qs.arg(c.ownerOf(s))
                  .arg(yes(s.accessToken != c.session.accessToken));
          }},
         {u"qrStart"_qs,
          [](Context &c) -> QCoro::Task<QString> {
-             auto call = c.service.qrStart(identity());
+             auto call = c.service.qrStart(testDeviceIdentity());
              const QrLoginStart q = co_await std::move(call);
              co_return u"nonce=%1 utc=%2 expires=%3"_qs.arg(yes(!q.nonce.isEmpty()))
                  .arg(yes(q.expiresAt.timeSpec() == Qt::UTC))
@@ -169,7 +162,7 @@ const QHash<QString, Probe> &probes()
          }},
         {u"qrPoll+qrApprove"_qs,
          [](Context &c) -> QCoro::Task<QString> {
-             auto start = c.service.qrStart(identity());
+             auto start = c.service.qrStart(testDeviceIdentity());
              const QrLoginStart q = co_await std::move(start);
              auto before = c.service.qrPoll(q.nonce);
              const QrLoginPoll pending = co_await std::move(before);
@@ -389,8 +382,8 @@ const QHash<QString, Probe> &probes()
          [](Context &c) -> QCoro::Task<QString> {
              const QString code = c.account().referralCode;
              const auto invitee = c.sim.addPassphraseAccount();
-             auto signIn = c.service.passphraseLogin(invitee.accountNumber, identity(), u"en"_qs,
-                                                     invitee.passphrase);
+             auto signIn = c.service.passphraseLogin(invitee.accountNumber, testDeviceIdentity(),
+                                                     u"en"_qs, invitee.passphrase);
              const Session other = co_await std::move(signIn);
              auto redeem = c.service.redeemReferral(other.accessToken, code);
              co_await std::move(redeem);
@@ -499,7 +492,7 @@ void TstAccountServiceSuccess::everyOperationDecodesItsAnswer()
         sim.primaryBaseUrl(), QStringList{},
         std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(), 3s));
     const Session session =
-        awaitTask(service.login(identity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs));
+        awaitTask(service.login(testDeviceIdentity(), u"a@b.c"_qs, u"en"_qs, u"password1"_qs));
     Context context{sim, service, session, accountId};
     QVERIFY(probes().contains(operation));
     QCOMPARE(awaitTask(probes().value(operation)(context)), expected);
