@@ -1,8 +1,8 @@
 #include "app/host_event_bridge.h"
 #include "app/tavrin_app.h"
 #include "platform/host_channel.h"
-#include "services/startup_sequence.h"
-#include "services/system_event_service.h"
+#include "system/startup_sequence.h"
+#include "system/system_event_service.h"
 #include "util/async.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/client_log.h"
+#include "system/client_log.h"
 
 #include <QFile>
 #include <QStringList>

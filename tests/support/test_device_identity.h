@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/device_identity.h"
+#include "account/device_identity.h"
 
 // The device identity the account-service tests sign in with.
 inline DeviceIdentity testDeviceIdentity()

@@ -1,0 +1,70 @@
+#include "native/core_console.h"
+#include "net/user_agent.h"
+#include "system/startup_sequence.h"
+
+#include "support/await_task.h"
+#include "support/stub_core.h"
+
+#include <QTest>
+
+namespace {
+// Collects the console lines of the core binding and bridge while it lives.
+class ConsoleCapture final
+{
+public:
+    ConsoleCapture()
+    {
+        CoreConsole::setSinkForTests([this](const QString &line) { m_lines.append(line); });
+    }
+    ~ConsoleCapture() { CoreConsole::setSinkForTests({}); }
+    Q_DISABLE_COPY_MOVE(ConsoleCapture)
+
+    QString text() const { return m_lines.join(u'\n'); }
+
+private:
+    QStringList m_lines;
+};
+} // namespace
+
+class TestStartupSequence final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shellStartsOnlyAfterNetworkRecoveryReturned()
+    {
+        StubCore core;
+        QVERIFY2(core.isLoaded(), qPrintable(core.loadError()));
+        core.reset();
+        core.hold(QStringLiteral("TavrinRecoverNetworking"));
+
+        ConsoleCapture console;
+        bool shellStarted = false;
+        auto startup = StartupSequence::run([&shellStarted] { shellStarted = true; });
+        QTRY_COMPARE(core.waiting(QStringLiteral("TavrinRecoverNetworking")), 1);
+        QTest::qWait(20);
+        QVERIFY(!shellStarted);
+        QVERIFY(!UserAgent::version().isEmpty()); // fixed before anything else runs
+
+        core.release(QStringLiteral("TavrinRecoverNetworking"));
+        awaitTask(std::move(startup));
+        QVERIFY(shellStarted);
+        QVERIFY(console.text().contains(QStringLiteral("[tavrin-ffi] dylib loaded: ")));
+    }
+
+    void failedRecoveryIsPrintedAndStartupGoesOn()
+    {
+        StubCore core;
+        core.reset();
+        core.scriptNull(QStringLiteral("TavrinRecoverNetworking"));
+        ConsoleCapture console;
+        bool shellStarted = false;
+        awaitTask(StartupSequence::run([&shellStarted] { shellStarted = true; }));
+        QVERIFY(shellStarted);
+        QVERIFY(
+            console.text().contains(QStringLiteral("[tavrin-bridge] recoverNetworking failed: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupSequence)
+#include "tst_startup_sequence.moc"
