@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using Message = std::function<QString(const AppLocalizations &)>;
@@ -46,6 +47,8 @@ private slots:
     void englishTextsKeptExactlyWhereIntended();
     void messages_data();
     void messages();
+    void parameterLeadsWhereTheLanguageNeedsIt_data();
+    void parameterLeadsWhereTheLanguageNeedsIt();
     void cardinalCategories_data();
     void cardinalCategories();
     void oneFormThatSpellsTheNumberServesOnlyOne();
@@ -243,6 +246,40 @@ void TestAppLocalizations::messages()
     const QString text = message(*catalogueOf(language));
     QLocale::setDefault(previous);
     QCOMPARE(text, expected);
+}
+
+void TestAppLocalizations::parameterLeadsWhereTheLanguageNeedsIt_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("leads");
+    const struct
+    {
+        const char *language;
+        const char *key;
+        bool leads;
+    } rows[] = {{"kk", "lcIntroCode", true},       {"kk", "passphraseFileSaved", true},
+                {"kk", "qrLoginCountdown", true},  {"zh", "qrLoginCountdown", true},
+                {"en", "qrLoginCountdown", false}, {"en", "trialStatusBody", true},
+                {"fa", "trialStatusBody", true},   {"kk", "trialStatusBody", false},
+                {"ru", "trialStatusBody", false},  {"zh", "trialStatusBody", false}};
+    for (const auto &row : rows)
+        QTest::addRow("%s %s", row.language, row.key)
+            << QString::fromLatin1(row.language) << QString::fromLatin1(row.key) << row.leads;
+}
+
+void TestAppLocalizations::parameterLeadsWhereTheLanguageNeedsIt()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, key);
+    QFETCH(bool, leads);
+    const auto entries = catalogueEntries(*catalogueOf(language));
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const CatalogueEntry &e) { return e.key == key; });
+    QVERIFY(entry != entries.cend());
+    QCOMPARE(entry->arguments.size(), 1);
+    QVERIFY2(entry->text.startsWith(entry->arguments.first().second) == leads,
+             qPrintable(entry->text));
 }
 
 void TestAppLocalizations::cardinalCategories_data()
