@@ -1,7 +1,7 @@
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,31 +10,51 @@
 
 // The generator is the only guard between a translator's data file and the build, so its
 // refusals are checked on small hand-made data sets.
-using Edit = std::function<void(QJsonObject &)>;
-Q_DECLARE_METATYPE(Edit)
-
 namespace {
-const QStringList kOtherLanguages{QStringLiteral("fa"), QStringLiteral("kk"), QStringLiteral("ru"),
-                                  QStringLiteral("zh")};
+const QStringList kLanguages{QStringLiteral("en"), QStringLiteral("fa"), QStringLiteral("kk"),
+                             QStringLiteral("ru"), QStringLiteral("zh")};
 
+// "hi" shares its text with "hello" on purpose (grouped in the data set); "greeting" only
+// coincides with them in English and three other languages.
 QJsonObject english()
 {
     return QJsonObject{{u"hello"_qs, u"Hello"_qs},
+                       {u"hi"_qs, u"Hello"_qs},
+                       {u"greeting"_qs, u"Hello"_qs},
                        {u"stepOf"_qs, u"Step {step} of {total}"_qs},
                        {u"servers"_qs, QJsonObject{{u"one"_qs, u"1 server"_qs},
                                                    {u"other"_qs, u"{count} servers"_qs}}}};
 }
 
-QByteArray params()
+// A consistent data set; each rejection case breaks one thing in it.
+struct DataSet
 {
-    return R"({"stepOf": [["step", "int"], ["total", "int"]], "servers": [["count", "int"]]})";
-}
+    QMap<QString, QJsonObject> texts;
+    QByteArray params =
+        R"({"stepOf": [["step", "int"], ["total", "int"]], "servers": [["count", "int"]]})";
+    QByteArray sharedTexts = R"({"about": "", "groups": [["hello", "hi"]]})";
+
+    DataSet()
+    {
+        for (const QString &language : kLanguages)
+            texts.insert(language, english());
+        texts[u"kk"_qs].insert(u"greeting"_qs, u"Сәлем"_qs);
+    }
+};
 
 void write(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+void writeDataSet(const QTemporaryDir &dir, const DataSet &data)
+{
+    for (auto it = data.texts.cbegin(); it != data.texts.cend(); ++it)
+        write(dir.filePath(it.key() + u".json"_qs), QJsonDocument(it.value()).toJson());
+    write(dir.filePath(u"params.json"_qs), data.params);
+    write(dir.filePath(u"shared_texts.json"_qs), data.sharedTexts);
 }
 
 struct Run
@@ -46,14 +66,34 @@ struct Run
 Run runGenerator(const QString &dataDir, const QString &outDir)
 {
     QProcess process;
-    process.start(QStringLiteral("python3"), {qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR") +
+    // Isolated and without site packages: the interpreter's start-up is most of a run's time.
+    process.start(QStringLiteral("python3"), {u"-I"_qs, u"-S"_qs,
+                                              qEnvironmentVariable("TAVRIN_TEST_SOURCE_DIR") +
                                                   u"/src/core/l10n/tools/generate_catalogue.py"_qs,
                                               dataDir, outDir});
     if (!process.waitForFinished(30000))
         return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
 }
+
+// Runs the generator on `data` and checks that it refuses it with every fragment in its message.
+void expectRejected(const DataSet &data, const QStringList &fragments)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeDataSet(dir, data);
+    const Run run = runGenerator(dir.path(), dir.filePath(u"out"_qs));
+    QCOMPARE(run.exitCode, 1);
+    for (const QString &fragment : fragments)
+        QVERIFY2(run.errors.contains(fragment), qPrintable(run.errors));
+    QVERIFY(!QFile::exists(dir.filePath(u"out/l10n/app_localizations.h"_qs)));
+}
 } // namespace
+
+using Edit = std::function<void(QJsonObject &)>;
+Q_DECLARE_METATYPE(Edit)
+using DataEdit = std::function<void(DataSet &)>;
+Q_DECLARE_METATYPE(DataEdit)
 
 class TestCatalogueGenerator final : public QObject
 {
@@ -63,6 +103,8 @@ private slots:
     void acceptsConsistentData();
     void rejectsInconsistentLanguageFile_data();
     void rejectsInconsistentLanguageFile();
+    void rejectsTextsSharedWithoutGroup_data();
+    void rejectsTextsSharedWithoutGroup();
     void rejectsMissingLanguageFile();
 };
 
@@ -70,18 +112,15 @@ void TestCatalogueGenerator::acceptsConsistentData()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray en = QJsonDocument(english()).toJson();
-    write(dir.filePath(u"en.json"_qs), en);
-    write(dir.filePath(u"params.json"_qs), params());
-    for (const QString &lang : kOtherLanguages)
-        write(dir.filePath(lang + u".json"_qs), en);
+    writeDataSet(dir, DataSet());
     const Run run = runGenerator(dir.path(), dir.filePath(u"out"_qs));
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(!run.errors.contains(u"WARNING"_qs), qPrintable(run.errors));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(run.errors.isEmpty(), qPrintable(run.errors));
     QFile header(dir.filePath(u"out/l10n/app_localizations.h"_qs));
     QVERIFY(header.open(QIODevice::ReadOnly));
     const QByteArray text = header.readAll();
     QVERIFY(text.contains("virtual QString hello() const = 0;"));
+    QVERIFY(text.contains("virtual QString hi() const = 0;"));
     QVERIFY(text.contains("virtual QString stepOf(int step, int total) const = 0;"));
     QVERIFY(QFile::exists(dir.filePath(u"out/l10n/app_localizations_zh.cpp"_qs)));
 }
@@ -117,36 +156,43 @@ void TestCatalogueGenerator::rejectsInconsistentLanguageFile()
 {
     QFETCH(Edit, edit);
     QFETCH(QString, message);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray en = QJsonDocument(english()).toJson();
-    write(dir.filePath(u"en.json"_qs), en);
-    write(dir.filePath(u"params.json"_qs), params());
-    for (const QString &lang : kOtherLanguages)
-        write(dir.filePath(lang + u".json"_qs), en);
-    QJsonObject broken = english();
-    edit(broken);
-    write(dir.filePath(u"kk.json"_qs), QJsonDocument(broken).toJson());
+    DataSet data;
+    edit(data.texts[u"kk"_qs]);
+    expectRejected(data, {u"kk.json"_qs, message});
+}
 
-    const Run run = runGenerator(dir.path(), dir.filePath(u"out"_qs));
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.contains(u"kk.json"_qs), qPrintable(run.errors));
-    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
-    QVERIFY(!QFile::exists(dir.filePath(u"out/l10n/app_localizations.h"_qs)));
+void TestCatalogueGenerator::rejectsTextsSharedWithoutGroup_data()
+{
+    QTest::addColumn<DataEdit>("edit");
+    QTest::addColumn<QStringList>("fragments");
+    QTest::newRow("same everywhere, not grouped")
+        << DataEdit([](DataSet &d) { d.texts[u"kk"_qs].insert(u"greeting"_qs, u"Hello"_qs); })
+        << QStringList{u"\"greeting\" and \"hello\" have the same text in all five languages "
+                       u"(\"Hello\") but are not one group in "_qs,
+                       u"shared_texts.json"_qs};
+    QTest::newRow("group split by one language")
+        << DataEdit([](DataSet &d) { d.texts[u"ru"_qs].insert(u"hi"_qs, u"Привет"_qs); })
+        << QStringList{u"shared_texts.json: \"hello\" and \"hi\" are listed as sharing one text, "
+                       u"but ru.json gives them different texts"_qs};
+    QTest::newRow("group naming an unknown message") << DataEdit([](DataSet &d) {
+        d.sharedTexts = R"({"groups": [["hello", "hi"], ["greeting", "helo"]]})";
+    }) << QStringList{u"shared_texts.json: unknown message \"helo\""_qs};
+}
+
+void TestCatalogueGenerator::rejectsTextsSharedWithoutGroup()
+{
+    QFETCH(DataEdit, edit);
+    QFETCH(QStringList, fragments);
+    DataSet data;
+    edit(data);
+    expectRejected(data, fragments);
 }
 
 void TestCatalogueGenerator::rejectsMissingLanguageFile()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    write(dir.filePath(u"en.json"_qs), QJsonDocument(english()).toJson());
-    write(dir.filePath(u"params.json"_qs), params());
-    for (const QString &lang : {u"fa"_qs, u"kk"_qs, u"ru"_qs})
-        write(dir.filePath(lang + u".json"_qs), QJsonDocument(english()).toJson());
-
-    const Run run = runGenerator(dir.path(), dir.filePath(u"out"_qs));
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.errors.contains(u"zh.json: missing"_qs), qPrintable(run.errors));
+    DataSet data;
+    data.texts.remove(u"zh"_qs);
+    expectRejected(data, {u"zh.json: missing"_qs});
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueGenerator)

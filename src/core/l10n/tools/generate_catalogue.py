@@ -2,7 +2,8 @@
 """Generates the C++ message catalogue from the per-language data files.
 
 Reads data/en.json (the reference: keys, order, plural messages), data/params.json (parameter
-names and types) and one data file per other language, checks every language against them and
+names and types), one data file per other language and data/shared_texts.json (the groups of
+messages meant to share one text in every language), checks every language against them and
 writes app_localizations.h/.cpp, app_localizations_<lang>.h/.cpp and catalogue_entries.h/.cpp
 into <out>/l10n/. Any inconsistency stops the build with a message naming the file and key.
 
@@ -147,6 +148,65 @@ def check_params(path, params, english):
     for key, value in english.items():
         if isinstance(value, dict) and key not in params:
             raise DataError(f"{path}: plural message \"{key}\" needs its count parameter")
+
+
+def load_shared_groups(path, english):
+    """Reads the groups of messages that may share one text in every language; none when absent."""
+    if not os.path.exists(path):
+        return []
+    data = load_json(path)
+    groups = data.get("groups") if isinstance(data, dict) else None
+    if not isinstance(groups, list):
+        raise DataError(f"{path}: expected an object with a \"groups\" list")
+    seen = set()
+    for group in groups:
+        if not (isinstance(group, list) and len(group) >= 2 and all(isinstance(k, str) for k in group)):
+            raise DataError(f"{path}: bad group {group!r}: expected a list of two or more message keys")
+        for key in group:
+            if key not in english:
+                raise DataError(f"{path}: unknown message \"{key}\" in group {group!r}")
+            if key in seen:
+                raise DataError(f"{path}: \"{key}\" is listed more than once")
+            seen.add(key)
+    return groups
+
+
+def quoted_keys(keys):
+    names = [f"\"{k}\"" for k in keys]
+    return ", ".join(names[:-1]) + " and " + names[-1]
+
+
+def check_shared_texts(path, raw, groups):
+    """Only messages grouped in the shared-texts file may have the same text in every language,
+    and those of one group must keep it. Messages whose English merely coincides differ elsewhere."""
+    def texts(key):
+        return json.dumps([raw[lang][key] for lang in LANGUAGES], ensure_ascii=False, sort_keys=True)
+
+    problems = []
+    for group in groups:
+        for lang in LANGUAGES:
+            values = [raw[lang][k] for k in group]
+            if any(v != values[0] for v in values):
+                problems.append(f"{path}: {quoted_keys(group)} are listed as sharing one text, "
+                                f"but {lang}.json gives them different texts")
+                break
+    group_of = {key: i for i, group in enumerate(groups) for key in group}
+    clusters = {}
+    for key in raw["en"]:
+        clusters.setdefault(texts(key), []).append(key)
+    for keys in clusters.values():
+        # One representative per listed group; unlisted keys stand alone.
+        apart = {}
+        for key in keys:
+            apart.setdefault(group_of.get(key, key), key)
+        if len(apart) > 1:
+            shown = json.dumps(raw["en"][keys[0]], ensure_ascii=False)
+            problems.append(f"{quoted_keys(list(apart.values()))} have the same text in all five "
+                            f"languages ({shown}) but are not one group in {path}: give each its own "
+                            f"wording in at least one language, or group them if they are meant to "
+                            f"show one text")
+    if problems:
+        raise DataError("\n  ".join(problems))
 
 
 def cpp_literal(text):
@@ -410,12 +470,15 @@ def main(argv):
         params = load_json(params_path)
         check_params(params_path, params, english)
         catalogue = {}
+        raw = {}
         for lang in LANGUAGES:
             path = os.path.join(data_dir, f"{lang}.json")
             if not os.path.exists(path):
                 raise DataError(f"{path}: missing; every language needs its own data file")
-            data = load_json(path)
-            catalogue[lang] = check_language(path, data, english, params)
+            raw[lang] = load_json(path)
+            catalogue[lang] = check_language(path, raw[lang], english, params)
+        shared_path = os.path.join(data_dir, "shared_texts.json")
+        check_shared_texts(shared_path, raw, load_shared_groups(shared_path, english))
     except (DataError, OSError) as e:
         print(f"error: message catalogue: {e}", file=sys.stderr)
         return 1
