@@ -2,6 +2,7 @@
 
 #include "support/string_list.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -186,6 +187,21 @@ private slots:
         PolicyProvider &p = rig.make();
         QCOMPARE(values(p.personal()), strings({"a.test", "1.2.3.4"}));
         QCOMPARE(p.userLists(), (QStringList{QString(), u"Empty"_s, u"L"_s}));
+    }
+
+    void workNobodyWaitsForLogsItsFailure()
+    {
+        PolicyRig rig;
+        rig.storeDeviceRules({rule("a.test", "bypass")});
+        rig.prefs.store.failingKeys = {u"split_mode"_s};
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(u"^\\[async\\] \\[policy\\] mirror to the split tunnel failed: "_s));
+        PolicyProvider &p = rig.make();
+        QCOMPARE(values(p.personal()), strings({"a.test"}));
+        // An edit awaits its mirror, so the same failure reaches its caller instead.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 awaitTask(p.addPersonalRule(u"b.test"_s, u"bypass"_s, QString())));
     }
 
     // ------------------------------------------------------------ absorption of split entries
