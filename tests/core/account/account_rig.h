@@ -13,8 +13,10 @@
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/string_list.h"
 #include "support/stub_core.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
