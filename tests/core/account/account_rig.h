@@ -101,7 +101,7 @@ struct AccountRig
     }
 
     // Lets requests nobody waits for reach the simulator and finish.
-    void drain(std::chrono::milliseconds quiet = 60ms)
+    void drain(std::chrono::milliseconds quiet = 25ms)
     {
         qsizetype seen = -1;
         for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
