@@ -13,8 +13,10 @@
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/string_list.h"
 #include "support/stub_core.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,7 +101,7 @@ struct AccountRig
     }
 
     // Lets requests nobody waits for reach the simulator and finish.
-    void drain(std::chrono::milliseconds quiet = 60ms)
+    void drain(std::chrono::milliseconds quiet = 25ms)
     {
         qsizetype seen = -1;
         for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
