@@ -136,6 +136,8 @@ private slots:
     void signInAndAccountRecord();
     void conditionalConfigFetch();
     void serverIdsStayOneSegment();
+    void dotIdsAreRefused_data();
+    void dotIdsAreRefused();
     void eventStreamDeliversAndFails();
     void logoutNeverFails();
 
@@ -487,6 +489,31 @@ void TstAccountService::serverIdsStayOneSegment()
     }
     QCOMPARE(m_sim->journal().first().rawPath, u"/api/v1/referrals/preview/A%20B"_qs);
     QVERIFY(m_sim->journal().first().header("Authorization").isEmpty());
+}
+
+void TstAccountService::dotIdsAreRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("session");
+    for (const char *id : {".", ".."}) {
+        QTest::addRow("device %s", id) << QString::fromLatin1(id) << false;
+        QTest::addRow("session %s", id) << QString::fromLatin1(id) << true;
+    }
+}
+
+void TstAccountService::dotIdsAreRefused()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, session);
+    const QString token = signIn();
+    // Sent, "/v1/me/devices/.." would reach "/v1/me": the account itself.
+    if (session)
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 awaitTask(m_service->revokeSession(token, id)));
+    else
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 awaitTask(m_service->deleteDevice(token, id)));
+    QVERIFY(m_sim->journal().isEmpty());
 }
 
 void TstAccountService::eventStreamDeliversAndFails()
