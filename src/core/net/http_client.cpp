@@ -24,6 +24,25 @@ bool isTransportError(QNetworkReply::NetworkError code)
 }
 } // namespace
 
+void HttpCancellation::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (auto callback = std::exchange(m_onCancel, nullptr))
+        callback();
+}
+
+void HttpCancellation::onCancel(std::function<void()> callback)
+{
+    if (m_cancelled) {
+        if (callback)
+            callback();
+        return;
+    }
+    m_onCancel = std::move(callback);
+}
+
 bool HttpRequest::hasHeader(const QByteArray &name) const
 {
     return std::any_of(headers.cbegin(), headers.cend(),
