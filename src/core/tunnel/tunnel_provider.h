@@ -219,6 +219,10 @@ private:
     std::optional<QString> m_lastError;
     QPointer<StatsFrameStream> m_statsStream;
     std::vector<Entry> m_configs;
+    // The stored list could not be read or decoded at load: it must not be saved over.
+    bool m_storedListUnloaded = false;
+    // Stored elements this version could not read; saved again as they were.
+    std::vector<nlohmann::ordered_json> m_unreadableElements;
     quint64 m_nextId = 1;
     qint64 m_activeIndex = -1;
     QSet<QString> m_favorites;
