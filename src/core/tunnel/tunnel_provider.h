@@ -7,6 +7,7 @@
 #include "tunnel/tunnel_state.h"
 #include "tunnel/tunnel_stats.h"
 #include "util/clock.h"
+#include "util/shared_outcome.h"
 #include "util/single_flight.h"
 
 #include <QCoroTask>
@@ -182,9 +183,16 @@ private:
     QCoro::Task<void> refreshAutostart();
 
     using RulesPtr = std::shared_ptr<const SplitTunnelRules>;
+    QCoro::Task<void> connectAfterWake(RulesPtr splitRules);
     QCoro::Task<void> connectWith(RulesPtr splitRules);
     QCoro::Task<void> doConnect(RulesPtr splitRules);
+    QCoro::Task<void> attemptConnect(RulesPtr splitRules);
+    QCoro::Task<void> disconnectWith();
     QCoro::Task<void> doDisconnect();
+    // After a stop answered with an error text: true when the core still runs the tunnel,
+    // which is then shown as connected again.
+    bool stillRunsAfterRefusedStop(const QString &error);
+    QCoro::Task<void> waitForWakeCycle();
     QCoro::Task<void> applyPolicyOverrides();
     void enterError(const QString &message, bool watchForRecovery = true);
 
@@ -240,6 +248,8 @@ private:
     bool m_networkLost = false;
     QMetaObject::Connection m_systemEvents;
     bool m_wakeInFlight = false;
+    // Settled when the running wake cycle ends; connects and disconnects wait for it.
+    std::optional<SharedOutcome<void>> m_wakeCycle;
     std::optional<QDateTime> m_connectStartedAt;
     SingleFlight<void> m_connect;
     SingleFlight<void> m_disconnect;

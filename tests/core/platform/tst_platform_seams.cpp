@@ -60,8 +60,31 @@ private slots:
     void systemNameResolver()
     {
         SystemNameResolver resolver;
-        QVERIFY(awaitTask(resolver.resolves(QStringLiteral("localhost"))));
-        QVERIFY(!awaitTask(resolver.resolves(QStringLiteral("nonexistent.invalid"))));
+        QCOMPARE(awaitTask(resolver.lookup(QStringLiteral("localhost"))), NameLookup::resolved);
+        QVERIFY(awaitTask(resolver.lookup(QStringLiteral("nonexistent.invalid"))) !=
+                NameLookup::resolved);
+    }
+
+    void lookupFailuresAreTold_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("addresses");
+        QTest::addColumn<NameLookup>("expected");
+        QTest::newRow("resolved") << int(QHostInfo::NoError) << true << NameLookup::resolved;
+        QTest::newRow("no address") << int(QHostInfo::NoError) << false << NameLookup::unknownName;
+        // The resolver answered: the network works, the name just does not exist.
+        QTest::newRow("no such name")
+            << int(QHostInfo::HostNotFound) << false << NameLookup::unknownName;
+        QTest::newRow("no answer")
+            << int(QHostInfo::UnknownError) << false << NameLookup::noNetwork;
+    }
+    void lookupFailuresAreTold()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, addresses);
+        QFETCH(NameLookup, expected);
+        QCOMPARE(SystemNameResolver::classify(QHostInfo::HostInfoError(error), addresses),
+                 expected);
     }
 };
 

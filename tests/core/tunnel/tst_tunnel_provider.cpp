@@ -588,6 +588,54 @@ private slots:
         QVERIFY(t.lastError()->startsWith(u"EXCEPTION: ") || !t.lastError()->isEmpty());
     }
 
+    void aFailureBeforeTheStartEndsInError()
+    {
+        TunnelRig rig;
+        // A strategy whose node id is not a text breaks the ordering by measured latency.
+        TunnelConfig::Fields f = testConfig(loopServer(1)).fields();
+        f.strategies = {nlohmann::ordered_json{{"node_id", 5}}};
+        rig.saveConfigs({TunnelConfig(f)});
+        rig.latency.record(QStringLiteral("node-a"), 20);
+        TunnelProvider &t = rig.load();
+        try {
+            awaitTask(t.connect());
+        } catch (...) {
+        }
+        QCOMPARE(t.state(), TunnelState::error);
+        QVERIFY2(t.lastError() && t.lastError()->startsWith(u"EXCEPTION: "),
+                 qPrintable(t.lastError().value_or(QString())));
+        QCOMPARE(rig.count(QStringLiteral("TavrinStartDesktopVPN")), 0);
+        // Not stuck: the next press is a new attempt.
+        rig.clock.advance(LatencyStore::freshForMs + 1); // the measurement is no longer used
+        awaitTask(t.connect());
+        QCOMPARE(t.state(), TunnelState::connected);
+    }
+
+    void stopAnsweringAnErrorFollowsTheCore_data()
+    {
+        QTest::addColumn<bool>("stillRunning");
+        QTest::newRow("core still runs the tunnel") << true;
+        QTest::newRow("core stopped anyway") << false;
+    }
+    void stopAnsweringAnErrorFollowsTheCore()
+    {
+        QFETCH(bool, stillRunning);
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        awaitTask(t.connect());
+        // The scripted answer replaces the stop, so the tunnel stays up unless it goes anyway.
+        rig.core.scriptResult(QStringLiteral("TavrinStopTunnel"), QStringLiteral("device busy"));
+        if (!stillRunning)
+            rig.core.setConnectionState(QStringLiteral("disconnected"));
+        awaitTask(t.disconnect());
+        QCOMPARE(t.lastError(), std::optional(QStringLiteral("device busy")));
+        QVERIFY(
+            rig.log.contains(QStringLiteral("[tunnel_provider] stopTunnel answered: device busy")));
+        QCOMPARE(t.state(), stillRunning ? TunnelState::connected : TunnelState::disconnected);
+        QCOMPARE(t.connectivityMonitorRunning(), stillRunning);
+    }
+
     void failedStopDoesNotStickInDisconnecting()
     {
         TunnelRig rig;
