@@ -139,6 +139,7 @@ private slots:
     void dotIdsAreRefused_data();
     void dotIdsAreRefused();
     void eventStreamDeliversAndFails();
+    void endlessEventLineFailsTheStream();
     void logoutNeverFails();
 
 private:
@@ -550,6 +551,26 @@ void TstAccountService::eventStreamDeliversAndFails()
         QCOMPARE(e.code(), u"stream_unauthorized"_qs);
         QCOMPARE(e.status(), 401);
     }
+}
+
+void TstAccountService::endlessEventLineFailsTheStream()
+{
+    const QString token = signIn();
+    const MeResponse me = awaitTask(m_service->getMe(token));
+    auto stream = m_service->streamConfigEvents(token);
+    QSignalSpy events(stream.get(), &ConfigEventStream::event);
+    QSignalSpy failures(stream.get(), &ConfigEventStream::failed);
+    QSignalSpy finished(stream.get(), &ConfigEventStream::finished);
+    stream->start();
+    QTRY_COMPARE(m_sim->openStreamCount(), 1);
+    // A line longer than any event has: the stream fails, so that its owner reopens it.
+    m_sim->pushEvent(me.accountId, QString(ConfigEventParser::maxLineBytes + 10, u'x'));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(events.size(), 0);
+    QVERIFY_THROWS_EXCEPTION(
+        RecordFormatError,
+        std::rethrow_exception(failures.first().first().value<std::exception_ptr>()));
 }
 
 void TstAccountService::logoutNeverFails()
