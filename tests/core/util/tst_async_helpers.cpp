@@ -164,6 +164,12 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TAVRIN_TEST_HUNG_WORKER"), QStringLiteral("1"));
+        // The busy pool is left to the ending process on purpose; a leak checker must not count
+        // it as a failure of the child.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
