@@ -70,6 +70,7 @@ public:
 
 private:
     void release();
+    static void disconnectReaders(QNetworkReply *reply);
     bool isCutShort(qsizetype received) const;
 
     int m_status = 0;

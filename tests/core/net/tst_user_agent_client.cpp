@@ -4,6 +4,7 @@
 
 #include "support/await_task.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -145,6 +146,32 @@ private slots:
         QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(1000));
         std::unique_ptr<QTcpSocket> accepted(silent.nextPendingConnection());
         QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, 2000);
+    }
+
+    void releasingAStreamingResponseClosesItsConnection()
+    {
+        // A body that never ends, like an event stream's.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> accepted;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            accepted = server.nextPendingConnection();
+            connect(accepted, &QTcpSocket::readyRead, accepted, [&] {
+                if (accepted->readAll().contains("\r\n\r\n"))
+                    accepted->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nhello\r\n");
+            });
+        });
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/stream").arg(server.serverPort()));
+        {
+            HttpResponse response = awaitTask(client.get(url));
+            QCOMPARE(response.status(), 200);
+            QVERIFY(accepted);
+        }
+        // Given up, the stream must not keep its connection (a reopened stream would add one).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !accepted || accepted->state() == QAbstractSocket::UnconnectedState, 2000);
     }
 
     void sendsNoCacheHeadersOfItsOwn()
