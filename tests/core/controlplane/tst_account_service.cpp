@@ -571,6 +571,8 @@ void TstAccountService::endlessEventLineFailsTheStream()
     QVERIFY_THROWS_EXCEPTION(
         RecordFormatError,
         std::rethrow_exception(failures.first().first().value<std::exception_ptr>()));
+    // The failed stream lets its connection go; a reopened one must not add to it.
+    QTRY_COMPARE(m_sim->openStreamCount(), 0);
 }
 
 void TstAccountService::logoutNeverFails()
