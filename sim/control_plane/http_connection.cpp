@@ -103,8 +103,13 @@ void HttpConnection::processBuffer()
         return;
     const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
-        if (m_buffer.size() > maxHeadBytes)
+        if (m_buffer.size() > maxHeadBytes) {
+            // Answered once, then closed: the rest of an oversized head is never parsed.
+            m_closeAfter = true;
+            m_busy = true;
+            m_buffer.clear();
             sendResponse(SimResponse::error(400, "bad_request", "request head too large"));
+        }
         return;
     }
     const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
@@ -227,11 +232,13 @@ void HttpConnection::endStream()
 
 void HttpConnection::finishExchange()
 {
-    m_busy = false;
     if (m_closeAfter) {
+        // Stays busy: bytes that still arrive on a closing connection are not requests.
+        m_buffer.clear();
         closeNow();
         return;
     }
+    m_busy = false;
     if (!m_buffer.isEmpty())
         QTimer::singleShot(0, this, &HttpConnection::processBuffer);
 }

@@ -107,7 +107,8 @@ OrderedJson CommandDispatcher::execute(const Json &command)
         return success();
     }
     if (cmd == "external_stop") {
-        rt.core.dropTunnel();
+        // Under the start/stop order, so that it never lands in the middle of a start.
+        rt.core.stop();
         return success();
     }
     if (cmd == "external_start") {

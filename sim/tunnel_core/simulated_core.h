@@ -48,7 +48,6 @@ public:
 
     // Steering from the control export.
     void reset();
-    void dropTunnel();
     void setConnectionStateOverride(std::optional<std::string> word);
     void queueStats(std::deque<std::string> frames);
     // Returns "" or why the bundle was refused.
@@ -87,6 +86,8 @@ private:
     };
 
     std::string startLocked(const std::string &configJson, bool desktop);
+    // Only with m_lifecycle held: a stop in the middle of a start would be lost.
+    void dropTunnel();
 
     std::mutex m_lifecycle; // serialises start and stop; never taken by the quick exports
     mutable std::mutex m_mutex;

@@ -86,12 +86,28 @@ bool lastErrorIsInProgress()
 #endif
 }
 
+#ifndef _WIN32
+namespace {
+// strerror_r comes in two shapes (XSI returns a status, GNU a text); both are thread-safe,
+// unlike strerror, whose buffer the relay's threads would share.
+[[maybe_unused]] std::string describe(int status, const char *buffer, int code)
+{
+    return status == 0 ? std::string(buffer) : "error " + std::to_string(code);
+}
+[[maybe_unused]] std::string describe(const char *text, const char *, int)
+{
+    return text;
+}
+} // namespace
+#endif
+
 std::string errorText(int code)
 {
 #ifdef _WIN32
     return "socket error " + std::to_string(code);
 #else
-    return std::strerror(code);
+    char buffer[256] = {};
+    return describe(::strerror_r(code, buffer, sizeof buffer), buffer, code);
 #endif
 }
 

@@ -303,13 +303,14 @@ void SocksRelay::pump(Session *session)
     bool clientOpen = true;
     bool upstreamOpen = true;
     while (!m_stopping.load() && (clientOpen || upstreamOpen)) {
+        // A direction that has ended is left out of the poll: a closed socket reports a hang-up
+        // on every poll, and reading it again would spin.
 #ifdef _WIN32
-        WSAPOLLFD fds[2] = {{c, clientOpen ? POLLIN : short(0), 0},
-                            {u, upstreamOpen ? POLLIN : short(0), 0}};
+        WSAPOLLFD fds[2] = {{clientOpen ? c : kInvalid, POLLIN, 0},
+                            {upstreamOpen ? u : kInvalid, POLLIN, 0}};
         const int rc = WSAPoll(fds, 2, kPollSliceMs);
 #else
-        pollfd fds[2] = {{c, static_cast<short>(clientOpen ? POLLIN : 0), 0},
-                         {u, static_cast<short>(upstreamOpen ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{clientOpen ? c : -1, POLLIN, 0}, {upstreamOpen ? u : -1, POLLIN, 0}};
         const int rc = ::poll(fds, 2, kPollSliceMs);
         if (rc < 0 && errno == EINTR)
             continue;
@@ -319,19 +320,27 @@ void SocksRelay::pump(Session *session)
         if (rc == 0)
             continue;
         for (int i = 0; i < 2; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            bool &open = i == 0 ? clientOpen : upstreamOpen;
+            if (!open || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const Socket from = i == 0 ? c : u;
             const Socket to = i == 0 ? u : c;
             const auto n = ::recv(from, buffer.data(), static_cast<int>(buffer.size()), 0);
-            if (n <= 0) {
+#ifndef _WIN32
+            if (n < 0 && errno == EINTR)
+                continue;
+#endif
+            // A reset (or any other error) ends the stream in both directions.
+            if (n < 0)
+                return;
+            if (n == 0) {
                 // Half-close: pass the end on and keep the other direction running.
 #ifdef _WIN32
                 ::shutdown(to, SD_SEND);
 #else
                 ::shutdown(to, SHUT_WR);
 #endif
-                (i == 0 ? clientOpen : upstreamOpen) = false;
+                open = false;
                 continue;
             }
             if (!sendAll(to, buffer.data(), static_cast<std::size_t>(n)))

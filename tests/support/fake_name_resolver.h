@@ -11,19 +11,19 @@
 class FakeNameResolver final : public NameResolver
 {
 public:
-    QCoro::Task<bool> resolves(QString hostName) override
+    QCoro::Task<NameLookup> lookup(QString hostName) override
     {
         lookups.append(hostName);
         if (hold) {
-            SharedOutcome<bool> gate;
+            SharedOutcome<NameLookup> gate;
             m_held.push_back(gate);
             co_return co_await gate;
         }
-        co_return online;
+        co_return answer;
     }
 
     // Answers every held lookup with `answer`.
-    void release(bool answer)
+    void release(NameLookup answer)
     {
         auto held = std::move(m_held);
         m_held.clear();
@@ -32,10 +32,10 @@ public:
     }
     int heldCount() const { return static_cast<int>(m_held.size()); }
 
-    bool online = true;
+    NameLookup answer = NameLookup::resolved;
     bool hold = false;
     QStringList lookups;
 
 private:
-    std::vector<SharedOutcome<bool>> m_held;
+    std::vector<SharedOutcome<NameLookup>> m_held;
 };

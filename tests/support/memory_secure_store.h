@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/secure_store.h"
+#include "util/shared_outcome.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+
+#include <vector>
 
 // In-memory secure store for tests, with failures on demand and a record of every call.
 class MemorySecureStore final : public SecureStore
@@ -22,6 +25,11 @@ public:
     QCoro::Task<std::optional<QString>> write(QString key, QString value) override
     {
         calls.append(QStringLiteral("write ") + key);
+        if (holdWrites) {
+            SharedOutcome<void> gate;
+            m_heldWrites.push_back(gate);
+            co_await gate;
+        }
         if (unwritable || failingKeys.contains(key))
             co_return QStringLiteral("secure store unavailable");
         m_values.insert(key, value);
@@ -40,11 +48,24 @@ public:
     QString valueOf(const QString &key) const { return m_values.value(key); }
     void put(const QString &key, const QString &value) { m_values.insert(key, value); }
 
+    // Lets every held write go on.
+    void releaseWrites()
+    {
+        holdWrites = false;
+        auto held = std::move(m_heldWrites);
+        m_heldWrites.clear();
+        for (auto &gate : held)
+            gate.setValue();
+    }
+    int heldWrites() const { return static_cast<int>(m_heldWrites.size()); }
+
     bool unreadable = false;
+    bool holdWrites = false; // writes wait until releaseWrites()
     bool unwritable = false;
     QSet<QString> failingKeys;
     QStringList calls;
 
 private:
     QHash<QString, QString> m_values;
+    std::vector<SharedOutcome<void>> m_heldWrites;
 };

@@ -665,11 +665,16 @@ QCoro::Task<QList<TunnelDevice>> AccountService::listDevices(QString accessToken
 }
 
 namespace {
-// A server-given id names one resource: never empty, never more than one path segment.
+// A server-given id names one resource: never empty, never more than one path segment. "." and
+// ".." stay dot segments even when escaped (URL handling decodes an escaped dot), so a request
+// for them would reach the collection or its parent: deleting device ".." deletes the account.
 QString idSegment(const QString &id)
 {
     if (id.isEmpty())
         throw std::invalid_argument("control plane: empty resource id");
+    if (id == u"." || id == u"..")
+        throw std::invalid_argument("control plane: resource id is a dot segment");
+    // Every other id is escaped down to unreserved characters, which form no other dot segment.
     return AccountService::pathSegment(id);
 }
 } // namespace

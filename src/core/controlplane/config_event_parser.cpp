@@ -19,6 +19,8 @@ QStringList ConfigEventParser::feed(QByteArrayView chunk)
         } else if (c == '\n') {
             takeLine(names);
         } else {
+            if (m_line.size() >= maxLineBytes)
+                throw RecordFormatError(QStringLiteral("event stream: line too long"));
             m_line.append(c);
         }
     }

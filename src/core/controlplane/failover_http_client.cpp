@@ -42,6 +42,10 @@ bool FailoverHttpClient::isTransportFailure(const HttpClientError &)
 
 bool FailoverHttpClient::isUndelivered(const HttpClientError &error)
 {
+    // A connection that broke before the request went out (a reset during the TLS handshake,
+    // say) delivered nothing, whatever its error kind.
+    if (!error.requestSent())
+        return true;
     switch (error.code()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -64,6 +68,14 @@ bool FailoverHttpClient::sameOrigin(const QUrl &a, const QUrl &b)
            a.port(defaultPort) == b.port(defaultPort);
 }
 
+QString FailoverHttpClient::normalizedBase(const QString &base)
+{
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid())
+        return base;
+    return url.toString(QUrl::FullyEncoded);
+}
+
 HttpRequest FailoverHttpClient::_rebuild(const HttpRequest &request, int index) const
 {
     return rebuild(*m_state, request, index);
@@ -73,7 +85,10 @@ HttpRequest FailoverHttpClient::rebuild(const State &state, const HttpRequest &r
 {
     QUrl url = request.url;
     const QString text = request.url.toString(QUrl::FullyEncoded);
-    const QString &primary = state._bases.value(0);
+    // Both sides in the same normal form: the request URL went through QUrl (host lower-cased,
+    // default port dropped), so the base text must too, or a base like "https://API.x" never
+    // matches and its fronts are never used.
+    const QString primary = normalizedBase(state._bases.value(0));
     if (index != 0 && !primary.isEmpty() && text.startsWith(primary)) {
         url = QUrl(state._bases.value(index) + text.mid(primary.size()), QUrl::StrictMode);
         if (!url.isValid())

@@ -47,6 +47,8 @@ public:
     // Whether the failure shows that no server received the request.
     static bool isUndelivered(const HttpClientError &error);
     static bool sameOrigin(const QUrl &a, const QUrl &b);
+    // A base URL text in the form QUrl gives a request URL built on it.
+    static QString normalizedBase(const QString &base);
 
 private:
     // Shared with the requests in flight, so that they may outlive the client.

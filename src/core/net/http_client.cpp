@@ -24,6 +24,25 @@ bool isTransportError(QNetworkReply::NetworkError code)
 }
 } // namespace
 
+void HttpCancellation::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (auto callback = std::exchange(m_onCancel, nullptr))
+        callback();
+}
+
+void HttpCancellation::onCancel(std::function<void()> callback)
+{
+    if (m_cancelled) {
+        if (callback)
+            callback();
+        return;
+    }
+    m_onCancel = std::move(callback);
+}
+
 bool HttpRequest::hasHeader(const QByteArray &name) const
 {
     return std::any_of(headers.cbegin(), headers.cend(),
@@ -79,12 +98,29 @@ HttpResponse::~HttpResponse()
 void HttpResponse::release()
 {
     if (m_reply) {
-        m_reply->disconnect();
+        disconnectReaders(m_reply);
         if (!m_reply->isFinished())
-            m_reply->abort(); // drops a body nobody reads any more
+            m_reply->abort(); // drops a body nobody reads any more, and its connection
         m_reply->deleteLater();
         m_reply = nullptr;
     }
+}
+
+void HttpResponse::disconnectReaders(QNetworkReply *reply)
+{
+    // Only the public signals. The network access manager drives the transfer through signals
+    // of its own on the reply; cutting all of them (disconnect()) kept an aborted streaming
+    // transfer's connection open, so every released event stream left a socket behind.
+    QObject::disconnect(reply, &QNetworkReply::metaDataChanged, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::errorOccurred, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::requestSent, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::redirected, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::downloadProgress, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::uploadProgress, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::readyRead, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::readChannelFinished, nullptr, nullptr);
+    QObject::disconnect(reply, &QObject::destroyed, nullptr, nullptr);
 }
 
 QByteArray HttpResponse::header(const QByteArray &name) const

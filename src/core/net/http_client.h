@@ -8,10 +8,26 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Lets the sender of a request give it up: the client that carries the request aborts its
+// transfer, so that a request nobody waits for holds no connection.
+class HttpCancellation final
+{
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+    // Called at once when already cancelled; replaces an earlier callback.
+    void onCancel(std::function<void()> callback);
+
+private:
+    bool m_cancelled = false;
+    std::function<void()> m_onCancel;
+};
 
 // One request as the client builds it. Header names compare without regard to letter case.
 struct HttpRequest
@@ -20,6 +36,8 @@ struct HttpRequest
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
+    // Set by whoever may give the request up; not part of what is sent.
+    std::shared_ptr<HttpCancellation> cancellation;
 
     bool hasHeader(const QByteArray &name) const;
     QByteArray header(const QByteArray &name) const;
@@ -52,6 +70,7 @@ public:
 
 private:
     void release();
+    static void disconnectReaders(QNetworkReply *reply);
     bool isCutShort(qsizetype received) const;
 
     int m_status = 0;
@@ -64,22 +83,28 @@ private:
 class HttpClientError final : public std::runtime_error
 {
 public:
+    // `requestSent` false: the request provably never left this client (the safe default is
+    // true: it may have reached a server).
     HttpClientError(const QString &message, QUrl url,
-                    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError)
+                    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError,
+                    bool requestSent = true)
         : std::runtime_error(message.toStdString())
         , m_message(message)
         , m_url(std::move(url))
         , m_code(code)
+        , m_requestSent(requestSent)
     {
     }
     QString message() const { return m_message; }
     QUrl url() const { return m_url; }
     QNetworkReply::NetworkError code() const { return m_code; }
+    bool requestSent() const { return m_requestSent; }
 
 private:
     QString m_message;
     QUrl m_url;
     QNetworkReply::NetworkError m_code;
+    bool m_requestSent;
 };
 
 // An HTTP client: sends a request and completes once the response head has arrived (an HTTP

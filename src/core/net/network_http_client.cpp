@@ -19,9 +19,9 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
     QNetworkRequest qreq(request.url);
     qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::ManualRedirectPolicy);
-    // Each request stands alone: no HTTP/2 multiplexing across fronts, no cached answers.
+    // Each request stands alone: no HTTP/2 multiplexing across fronts. The manager has no cache,
+    // so no cache control is asked for either (that would add headers nobody specified).
     qreq.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    qreq.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &[name, value] : request.headers)
         qreq.setRawHeader(name, value);
     if (m_tls)
@@ -31,6 +31,16 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
         request.body.isEmpty() && request.method == "GET"
             ? m_manager->get(qreq)
             : m_manager->sendCustomRequest(qreq, request.method, request.body);
+
+    // Whether any of the request left this client; a failure before that proves it undelivered.
+    auto sent = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [sent] { *sent = true; });
+    if (request.cancellation) {
+        request.cancellation->onCancel([reply] {
+            if (reply && !reply->isFinished())
+                reply->abort();
+        });
+    }
 
     SharedOutcome<void> head;
     auto settle = [head]() mutable {
@@ -48,10 +58,11 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
         QObject::disconnect(c);
 
     if (!reply)
-        throw HttpClientError(QStringLiteral("request was cancelled"), request.url);
+        throw HttpClientError(QStringLiteral("request was cancelled"), request.url,
+                              QNetworkReply::OperationCanceledError, *sent);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        const HttpClientError error(reply->errorString(), request.url, reply->error());
+        const HttpClientError error(reply->errorString(), request.url, reply->error(), *sent);
         reply->deleteLater();
         throw error;
     }

@@ -29,9 +29,15 @@ QCoro::Task<HttpResponse> UserAgentClient::send(HttpRequest request)
     if (!request.hasHeader("User-Agent"))
         request.setHeader("User-Agent", UserAgent::value().toUtf8());
     const QUrl url = request.url;
+    // The limit gives the attempt up: its transfer is aborted rather than left pending.
+    if (!request.cancellation)
+        request.cancellation = std::make_shared<HttpCancellation>();
+    const std::shared_ptr<HttpCancellation> cancellation = request.cancellation;
     auto response =
         co_await withTimeout(sendKeepingAlive(m_inner, std::move(request)), m_headTimeout);
-    if (!response)
+    if (!response) {
+        cancellation->cancel();
         throw HttpClientError(timeoutMessage(), url, QNetworkReply::TimeoutError);
+    }
     co_return std::move(*response);
 }

@@ -6,8 +6,8 @@
 #include <memory>
 
 // Puts the user agent on every request that has none and fails a request whose response head
-// has not arrived within the limit. The inner request is not cancelled; its late answer is
-// dropped.
+// has not arrived within the limit. The inner request is then cancelled, so its transfer is
+// aborted; an answer that still arrives is dropped.
 class UserAgentClient final : public HttpClient
 {
 public:

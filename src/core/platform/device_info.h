@@ -11,7 +11,8 @@ class DeviceInfo
 public:
     virtual ~DeviceInfo() = default;
 
-    // The host's stable machine identifier (Windows: MachineGuid; Linux: /etc/machine-id).
+    // The host's stable machine identifier (Windows: MachineGuid; Linux: an id of this
+    // application derived from /etc/machine-id).
     virtual std::optional<QString> machineId() const = 0;
     // The operating system's product name, e.g. "Windows 11 Pro" or "Debian GNU/Linux 12".
     virtual std::optional<QString> productName() const = 0;

@@ -3,13 +3,19 @@
 #include <QCoroTask>
 #include <QString>
 
+// How a name lookup ended.
+enum class NameLookup
+{
+    resolved,    // at least one address
+    unknownName, // the resolver answered: there is no such name (or it has no address)
+    noNetwork,   // no answer at all: no network, no route, no reachable resolver, a time-out
+};
+
 // Looks a host name up through the system's name resolution.
 class NameResolver
 {
 public:
     virtual ~NameResolver() = default;
 
-    // True when the name resolved to at least one address; false when the lookup failed (no
-    // network, no resolver, unknown name).
-    virtual QCoro::Task<bool> resolves(QString hostName) = 0;
+    virtual QCoro::Task<NameLookup> lookup(QString hostName) = 0;
 };

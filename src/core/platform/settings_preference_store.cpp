@@ -2,12 +2,14 @@
 
 #include "platform/app_data_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
@@ -56,9 +58,18 @@ SettingsPreferenceStore::SettingsPreferenceStore(const QString &filePath)
     m_settings = std::make_unique<QSettings>(path, jsonFormat());
     // Keys are plain names; QSettings must not read "/" in them as groups.
     m_settings->setFallbacksEnabled(false);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { flush(); });
+    // Nothing written is lost at a normal exit, whoever still holds the store then.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_flushTimer, [this] { flush(); });
 }
 
-SettingsPreferenceStore::~SettingsPreferenceStore() = default;
+SettingsPreferenceStore::~SettingsPreferenceStore()
+{
+    flush();
+}
 
 QVariant SettingsPreferenceStore::value(const QString &key) const
 {
@@ -68,13 +79,28 @@ QVariant SettingsPreferenceStore::value(const QString &key) const
 bool SettingsPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     m_settings->setValue(key, value);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return scheduleFlush();
 }
 
 bool SettingsPreferenceStore::remove(const QString &key)
 {
     m_settings->remove(key);
+    return scheduleFlush();
+}
+
+bool SettingsPreferenceStore::scheduleFlush()
+{
+    // Without an event loop to end the turn, the write happens now.
+    if (!QCoreApplication::instance() || m_flushTimer.thread() != QThread::currentThread())
+        return flush();
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+    return m_settings->isWritable() && m_settings->status() == QSettings::NoError;
+}
+
+bool SettingsPreferenceStore::flush()
+{
+    m_flushTimer.stop();
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -5,8 +5,9 @@
 #include <functional>
 
 // The start-up steps that follow the creation of the user-interface runtime, strictly in order:
-// fix the user agent, open the native core (reported on the console either way), wait for the
-// core to recover the host's networking, then start the shell. No step ends the program.
+// send failures of detached tasks to the client log too, fix the user agent, open the native core
+// (reported on the console either way), wait for the core to recover the host's networking, then
+// start the shell. No step ends the program.
 class StartupSequence
 {
 public:

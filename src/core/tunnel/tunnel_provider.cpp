@@ -179,15 +179,26 @@ int TunnelProvider::indexOfId(quint64 id) const
 
 QCoro::Task<void> TunnelProvider::persist()
 {
+    if (m_storedListUnloaded) {
+        // Saving now would replace the user's configurations and their keys with what this run
+        // happens to hold; the stored text stays until a later load reads it.
+        log(QStringLiteral("saved configurations not written: the stored list could not be "
+                           "loaded, so it is kept as it is"));
+        throw std::runtime_error(
+            "could not save the configurations: the stored list could not be loaded");
+    }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const Entry &e : m_configs)
         list.push_back(e.config.toMap());
-    const qint64 index = m_activeIndex;
+    // Elements this version could not read are carried along, not dropped.
+    for (const nlohmann::ordered_json &kept : m_unreadableElements)
+        list.push_back(kept);
     const std::optional<QString> error =
         co_await m_secrets.write(kSavedConfigs, QString::fromStdString(list.dump()));
     if (error)
         throw std::runtime_error("could not save the configurations: " + error->toStdString());
-    m_preferences.setValueOrThrow(kActiveIndex, index);
+    // The selection of now: one made while the write ran must not be reverted.
+    m_preferences.setValueOrThrow(kActiveIndex, m_activeIndex);
 }
 
 // ---------------------------------------------------------------- loading
@@ -196,8 +207,11 @@ QCoro::Task<void> TunnelProvider::loadSavedConfigs()
 {
     const SecretRead secure = co_await m_secrets.read(kSavedConfigs);
     if (!secure.ok()) {
-        // Without a readable store the list stays empty for this run; nothing is migrated over it.
-        log(QStringLiteral("saved configurations unreadable: ") + *secure.error);
+        // Without a readable store the list stays empty for this run; nothing is migrated or
+        // saved over it.
+        m_storedListUnloaded = true;
+        log(QStringLiteral("saved configurations unreadable: ") + *secure.error +
+            QStringLiteral(" — the stored list is kept and not saved over in this run"));
         throw std::runtime_error("saved configurations unreadable");
     }
     std::optional<QString> text = secure.value;
@@ -217,15 +231,20 @@ QCoro::Task<void> TunnelProvider::loadSavedConfigs()
     if (!text)
         co_return;
 
+    const QString kept =
+        QStringLiteral(" — the stored list is kept and not saved over in this run");
     nlohmann::ordered_json list;
     try {
         list = nlohmann::ordered_json::parse(text->toStdString());
     } catch (const std::exception &e) {
-        log(QStringLiteral("saved configurations undecodable: ") + QString::fromUtf8(e.what()));
+        m_storedListUnloaded = true;
+        log(QStringLiteral("saved configurations undecodable: ") + QString::fromUtf8(e.what()) +
+            kept);
         co_return;
     }
     if (!list.is_array()) {
-        log(QStringLiteral("saved configurations undecodable: not a list"));
+        m_storedListUnloaded = true;
+        log(QStringLiteral("saved configurations undecodable: not a list") + kept);
         co_return;
     }
     int position = 0;
@@ -235,8 +254,10 @@ QCoro::Task<void> TunnelProvider::loadSavedConfigs()
                 throw std::runtime_error("not an object");
             m_configs.push_back(makeEntry(TunnelConfig::fromMap(element)));
         } catch (const std::exception &e) {
+            m_unreadableElements.push_back(element);
             log(QStringLiteral("saved configuration ") + QString::number(position) +
-                QStringLiteral(" skipped: ") + QString::fromUtf8(e.what()));
+                QStringLiteral(" skipped: ") + QString::fromUtf8(e.what()) +
+                QStringLiteral(" — kept in the stored list"));
         }
         ++position;
     }
@@ -493,6 +514,9 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     if (error)
         throw std::runtime_error("could not remove the saved configurations: " +
                                  error->toStdString());
+    // Removed on purpose: nothing stored is left to protect.
+    m_storedListUnloaded = false;
+    m_unreadableElements.clear();
     m_preferences.removeOrThrow(kSavedConfigs);
     m_preferences.removeOrThrow(kActiveIndex);
     m_preferences.removeOrThrow(kFavorites);

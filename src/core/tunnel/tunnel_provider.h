@@ -7,6 +7,7 @@
 #include "tunnel/tunnel_state.h"
 #include "tunnel/tunnel_stats.h"
 #include "util/clock.h"
+#include "util/shared_outcome.h"
 #include "util/single_flight.h"
 
 #include <QCoroTask>
@@ -178,9 +179,16 @@ private:
     QCoro::Task<void> refreshAutostart();
 
     using RulesPtr = std::shared_ptr<const SplitTunnelRules>;
+    QCoro::Task<void> connectAfterWake(RulesPtr splitRules);
     QCoro::Task<void> connectWith(RulesPtr splitRules);
     QCoro::Task<void> doConnect(RulesPtr splitRules);
+    QCoro::Task<void> attemptConnect(RulesPtr splitRules);
+    QCoro::Task<void> disconnectWith();
     QCoro::Task<void> doDisconnect();
+    // After a stop answered with an error text: true when the core still runs the tunnel,
+    // which is then shown as connected again.
+    bool stillRunsAfterRefusedStop(const QString &error);
+    QCoro::Task<void> waitForWakeCycle();
     QCoro::Task<void> applyPolicyOverrides();
     void enterError(const QString &message, bool watchForRecovery = true);
 
@@ -215,6 +223,10 @@ private:
     std::optional<QString> m_lastError;
     QPointer<StatsFrameStream> m_statsStream;
     std::vector<Entry> m_configs;
+    // The stored list could not be read or decoded at load: it must not be saved over.
+    bool m_storedListUnloaded = false;
+    // Stored elements this version could not read; saved again as they were.
+    std::vector<nlohmann::ordered_json> m_unreadableElements;
     quint64 m_nextId = 1;
     qint64 m_activeIndex = -1;
     QSet<QString> m_favorites;
@@ -232,6 +244,8 @@ private:
     bool m_networkLost = false;
     QMetaObject::Connection m_systemEvents;
     bool m_wakeInFlight = false;
+    // Settled when the running wake cycle ends; connects and disconnects wait for it.
+    std::optional<SharedOutcome<void>> m_wakeCycle;
     std::optional<QDateTime> m_connectStartedAt;
     SingleFlight<void> m_connect;
     SingleFlight<void> m_disconnect;

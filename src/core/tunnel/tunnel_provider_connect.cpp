@@ -34,7 +34,15 @@ QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitR
 {
     // Handed on as a shared pointer: g++ 12 corrupts std::optional parameters of coroutines.
     RulesPtr rules = splitRules ? std::make_shared<const SplitTunnelRules>(*splitRules) : nullptr;
-    return connectWith(std::move(rules));
+    return connectAfterWake(std::move(rules));
+}
+
+QCoro::Task<void> TunnelProvider::connectAfterWake(RulesPtr splitRules)
+{
+    // A wake cycle holds the connect/disconnect order until it has finished.
+    co_await waitForWakeCycle();
+    QCoro::Task<void> attempt = connectWith(std::move(splitRules));
+    co_await std::move(attempt);
 }
 
 QCoro::Task<void> TunnelProvider::connectWith(RulesPtr splitRules)
@@ -45,6 +53,13 @@ QCoro::Task<void> TunnelProvider::connectWith(RulesPtr splitRules)
 }
 
 QCoro::Task<void> TunnelProvider::disconnect()
+{
+    co_await waitForWakeCycle();
+    QCoro::Task<void> stopping = disconnectWith();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> TunnelProvider::disconnectWith()
 {
     if (!m_disconnect.inFlight())
         co_await m_connect.waitIdle();
@@ -87,6 +102,24 @@ QCoro::Task<void> TunnelProvider::applyPolicyOverrides()
 }
 
 QCoro::Task<void> TunnelProvider::doConnect(RulesPtr splitRules)
+{
+    // A failure anywhere in the procedure (a record of the wrong type, a store that refuses a
+    // write) must not leave the state in connecting, where every later press is ignored.
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> attempt = attemptConnect(std::move(splitRules));
+        co_await std::move(attempt);
+    } catch (...) {
+        failure = QStringLiteral("EXCEPTION: ") + describeException(std::current_exception());
+    }
+    if (!failure)
+        co_return;
+    log(QStringLiteral("ERROR: ") + *failure);
+    // The core was not asked to start (or its failure is handled inside): nothing to watch.
+    enterError(*failure, false);
+}
+
+QCoro::Task<void> TunnelProvider::attemptConnect(RulesPtr splitRules)
 {
     if (!hasSelection()) {
         enterError(QStringLiteral("No server selected"), false);
@@ -225,8 +258,9 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
     notify();
     cancelStatsStream();
     stopConnectivityMonitor();
+    std::optional<QString> refused;
     try {
-        (void)co_await TavrinBridge::stopTunnel();
+        refused = co_await TavrinBridge::stopTunnel();
     } catch (...) {
         // Whether the core still runs the tunnel is unknown: show the failure and let the
         // statistics tell if it is still up.
@@ -237,10 +271,37 @@ QCoro::Task<void> TunnelProvider::doDisconnect()
         enterError(QStringLiteral("stopTunnel failed: ") + error);
         throw;
     }
+    if (refused && !refused->isEmpty() && stillRunsAfterRefusedStop(*refused))
+        co_return;
     m_state = TunnelState::disconnected;
     m_stats.reset();
     m_connectedSince.reset();
     notify();
+}
+
+bool TunnelProvider::stillRunsAfterRefusedStop(const QString &error)
+{
+    log(QStringLiteral("stopTunnel answered: ") + error);
+    m_lastError = error;
+    QString word;
+    try {
+        word = TavrinBridge::getConnectionState();
+    } catch (...) {
+        log(QStringLiteral("could not ask the core for its state after the stop: ") +
+            describeException(std::current_exception()));
+        return false;
+    }
+    if (word != u"connected")
+        return false;
+    // The core still carries the tunnel: show it as it is and watch it again.
+    log(QStringLiteral("the core still runs the tunnel — staying connected"));
+    m_state = TunnelState::connected;
+    if (!m_connectedSince)
+        m_connectedSince = m_clock.now();
+    notify();
+    startConnectivityMonitor();
+    startStatsStream();
+    return true;
 }
 
 QCoro::Task<void> TunnelProvider::resolveDialTarget()

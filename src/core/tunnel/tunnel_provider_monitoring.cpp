@@ -102,13 +102,16 @@ void TunnelProvider::stopConnectivityMonitor()
 
 QCoro::Task<void> TunnelProvider::checkConnectivity(quint64 generation)
 {
-    const bool online = co_await m_resolver->resolves(m_connectivityHost);
+    const NameLookup answer = co_await m_resolver->lookup(m_connectivityHost);
     if (generation != m_monitorGeneration)
         co_return;
-    if (!online) {
+    if (answer == NameLookup::noNetwork) {
         m_networkLost = true;
         co_return;
     }
+    // A resolver that answers "no such name" shows a working network; the flag stays as it is.
+    if (answer != NameLookup::resolved)
+        co_return;
     if (!m_networkLost)
         co_return;
     m_networkLost = false;
@@ -211,6 +214,7 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
         co_return;
     }
     m_wakeInFlight = true;
+    m_wakeCycle.emplace();
     try {
         log(QStringLiteral("system ") + reason + QStringLiteral(" — recovering tunnel (state=") +
             tunnelStateName(m_state) + QStringLiteral(", autoConnect=") + boolText(m_autoConnect) +
@@ -221,12 +225,14 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
             log(QStringLiteral("nothing to recover — state=") + tunnelStateName(m_state) +
                 QStringLiteral(" is not an active session"));
         } else {
-            co_await disconnect();
+            QCoro::Task<void> stopping = disconnectWith();
+            co_await std::move(stopping);
             log(QStringLiteral("wake: previous session torn down"));
         }
         co_await TavrinBridge::recoverNetworking();
         if (active && hasSelection()) {
-            co_await connect();
+            QCoro::Task<void> reconnecting = connectWith(nullptr);
+            co_await std::move(reconnecting);
             QString line = QStringLiteral("wake: reconnect settled as ") + tunnelStateName(m_state);
             if (m_lastError)
                 line += QStringLiteral(" (") + *m_lastError + u')';
@@ -237,6 +243,18 @@ QCoro::Task<void> TunnelProvider::handleWake(QString reason)
     }
     m_wakeInFlight = false;
     log(QStringLiteral("wake cycle finished (") + reason + u')');
+    // Callers that waited for the cycle go on now, in the order they came.
+    SharedOutcome<void> finished = *m_wakeCycle;
+    m_wakeCycle.reset();
+    finished.setValue();
+}
+
+QCoro::Task<void> TunnelProvider::waitForWakeCycle()
+{
+    while (m_wakeCycle) {
+        const SharedOutcome<void> running = *m_wakeCycle;
+        co_await running;
+    }
 }
 
 // ---------------------------------------------------------------- automatic connection

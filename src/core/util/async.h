@@ -6,7 +6,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -15,8 +17,11 @@
 // The text of whatever was thrown, for logs and error texts.
 QString describeException(std::exception_ptr error);
 
-// Reports a failure of a task nobody awaits; used by startDetached.
+// Reports a failure of a task nobody awaits, on the console and to the log set below; used by
+// startDetached.
 void logDetachedFailure(const QString &what, const QString &error);
+// Where those failures are written besides the console (start-up sets the client log).
+void setDetachedFailureLog(std::function<void(const QString &line)> log);
 
 // Starts a task without waiting for it. A failure is logged under `what`, never lost silently.
 template<typename T>
@@ -42,7 +47,9 @@ public:
 };
 
 // The threads behind onWorker. Not bounded by the core count: a call blocked for long (a probe,
-// a tunnel start) must never hold back the next one. Idle threads expire after a while.
+// a tunnel start) must never hold back the next one. Idle threads expire after a while. At exit
+// the process waits at most workerExitWait for calls still running.
+inline constexpr std::chrono::milliseconds workerExitWait = std::chrono::seconds(1);
 QThreadPool &workerPool();
 
 // Runs `work` on a short-lived background worker and awaits it from the main thread. `work` must

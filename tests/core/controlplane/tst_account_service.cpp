@@ -136,7 +136,10 @@ private slots:
     void signInAndAccountRecord();
     void conditionalConfigFetch();
     void serverIdsStayOneSegment();
+    void dotIdsAreRefused_data();
+    void dotIdsAreRefused();
     void eventStreamDeliversAndFails();
+    void endlessEventLineFailsTheStream();
     void logoutNeverFails();
 
 private:
@@ -489,6 +492,31 @@ void TstAccountService::serverIdsStayOneSegment()
     QVERIFY(m_sim->journal().first().header("Authorization").isEmpty());
 }
 
+void TstAccountService::dotIdsAreRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("session");
+    for (const char *id : {".", ".."}) {
+        QTest::addRow("device %s", id) << QString::fromLatin1(id) << false;
+        QTest::addRow("session %s", id) << QString::fromLatin1(id) << true;
+    }
+}
+
+void TstAccountService::dotIdsAreRefused()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, session);
+    const QString token = signIn();
+    // Sent, "/v1/me/devices/.." would reach "/v1/me": the account itself.
+    if (session)
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 awaitTask(m_service->revokeSession(token, id)));
+    else
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 awaitTask(m_service->deleteDevice(token, id)));
+    QVERIFY(m_sim->journal().isEmpty());
+}
+
 void TstAccountService::eventStreamDeliversAndFails()
 {
     const QString token = signIn();
@@ -523,6 +551,28 @@ void TstAccountService::eventStreamDeliversAndFails()
         QCOMPARE(e.code(), u"stream_unauthorized"_qs);
         QCOMPARE(e.status(), 401);
     }
+}
+
+void TstAccountService::endlessEventLineFailsTheStream()
+{
+    const QString token = signIn();
+    const MeResponse me = awaitTask(m_service->getMe(token));
+    auto stream = m_service->streamConfigEvents(token);
+    QSignalSpy events(stream.get(), &ConfigEventStream::event);
+    QSignalSpy failures(stream.get(), &ConfigEventStream::failed);
+    QSignalSpy finished(stream.get(), &ConfigEventStream::finished);
+    stream->start();
+    QTRY_COMPARE(m_sim->openStreamCount(), 1);
+    // A line longer than any event has: the stream fails, so that its owner reopens it.
+    m_sim->pushEvent(me.accountId, QString(ConfigEventParser::maxLineBytes + 10, u'x'));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(events.size(), 0);
+    QVERIFY_THROWS_EXCEPTION(
+        RecordFormatError,
+        std::rethrow_exception(failures.first().first().value<std::exception_ptr>()));
+    // The failed stream lets its connection go; a reopened one must not add to it.
+    QTRY_COMPARE(m_sim->openStreamCount(), 0);
 }
 
 void TstAccountService::logoutNeverFails()

@@ -12,6 +12,7 @@ private slots:
     void parsesEventNames();
     void lineEndSplitAcrossChunks();
     void malformedUtf8Raises();
+    void endlessLineRaises();
 };
 
 void TstConfigEventStream::parsesEventNames_data()
@@ -85,6 +86,21 @@ void TstConfigEventStream::malformedUtf8Raises()
     // Malformed bytes on a line that is ignored still break the stream.
     ConfigEventParser data;
     QVERIFY_THROWS_EXCEPTION(RecordFormatError, data.feed("data: \xc3\x28\n"));
+}
+
+void TstConfigEventStream::endlessLineRaises()
+{
+    // A line of exactly the limit is still read; one byte more fails the stream.
+    ConfigEventParser atLimit;
+    const QByteArray name(ConfigEventParser::maxLineBytes - 7, 'n');
+    QCOMPARE(atLimit.feed(QByteArray("event: ").append(name)), QStringList{});
+    QCOMPARE(atLimit.feed("\n"), QStringList{QString::fromLatin1(name)});
+
+    ConfigEventParser endless;
+    const QByteArray chunk(64 * 1024, 'x');
+    for (qsizetype fed = 0; fed < ConfigEventParser::maxLineBytes; fed += chunk.size())
+        QCOMPARE(endless.feed(chunk), QStringList{});
+    QVERIFY_THROWS_EXCEPTION(RecordFormatError, endless.feed("x"));
 }
 
 QTEST_GUILESS_MAIN(TstConfigEventStream)

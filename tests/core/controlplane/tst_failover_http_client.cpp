@@ -18,6 +18,7 @@ public:
         int status = 200;
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         QByteArray location;
+        bool requestSent = true;
     };
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override
@@ -32,7 +33,8 @@ public:
         if (auto it = byUrl.constFind(url); it != byUrl.cend())
             outcome = *it;
         if (outcome.error != QNetworkReply::NoError)
-            throw HttpClientError(QStringLiteral("failed: ") + url, request.url, outcome.error);
+            throw HttpClientError(QStringLiteral("failed: ") + url, request.url, outcome.error,
+                                  outcome.requestSent);
         HttpHeaders headers;
         if (!outcome.location.isEmpty())
             headers.append({"Location", outcome.location});
@@ -56,9 +58,9 @@ const QString primary = QStringLiteral("https://primary.test/api");
 const QString front1 = QStringLiteral("https://front1.test");
 const QString front2 = QStringLiteral("https://front2.test:8443");
 
-ScriptedClient::Outcome fails(QNetworkReply::NetworkError code)
+ScriptedClient::Outcome fails(QNetworkReply::NetworkError code, bool requestSent = true)
 {
-    return {0, code, {}};
+    return {0, code, {}, requestSent};
 }
 
 HttpRequest requestTo(const QString &url, QByteArray method = "GET")
@@ -84,6 +86,7 @@ private slots:
     void attemptOrder();
     void rebuildCarriesPathQueryHeadersAndBody();
     void rebuildLeavesForeignUrlsAlone();
+    void rebuildMatchesABaseWrittenInAnotherCase();
     void singleBasePassesThrough();
     void statusIsAnAnswerAndFrontBecomesPreferred();
     void preferredFrontFailsBackToPrimary();
@@ -155,6 +158,19 @@ void TstFailoverHttpClient::rebuildLeavesForeignUrlsAlone()
     FailoverHttpClient client({front1}, std::make_shared<ScriptedClient>(), primary);
     const HttpRequest original = requestTo(u"https://elsewhere.test/v1/me"_qs);
     QCOMPARE(client._rebuild(original, 1).url, original.url);
+}
+
+void TstFailoverHttpClient::rebuildMatchesABaseWrittenInAnotherCase()
+{
+    // The request URL comes out of QUrl with its host lower-cased; the base text as configured.
+    const QString shouting = u"https://Primary.TEST/api"_qs;
+    auto inner = std::make_shared<ScriptedClient>();
+    inner->byPrefix.insert(u"https://primary.test"_qs,
+                           fails(QNetworkReply::ConnectionRefusedError));
+    FailoverHttpClient client({front1}, inner, shouting);
+    QCOMPARE(awaitTask(client.send(requestTo(shouting + u"/v1/me?x=1"_qs))).status(), 200);
+    QCOMPARE(inner->sentUrls(),
+             QStringList({u"https://primary.test/api/v1/me?x=1"_qs, front1 + u"/v1/me?x=1"_qs}));
 }
 
 void TstFailoverHttpClient::singleBasePassesThrough()
@@ -243,21 +259,28 @@ void TstFailoverHttpClient::nonTransportErrorIsNotFailedOver()
 void TstFailoverHttpClient::postRepeatsOnlyWhenUndelivered_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("repeated");
-    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << true;
-    QTest::newRow("no such host") << int(QNetworkReply::HostNotFoundError) << true;
-    QTest::newRow("tls handshake") << int(QNetworkReply::SslHandshakeFailedError) << true;
-    QTest::newRow("timed out") << int(QNetworkReply::TimeoutError) << false;
-    QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << false;
-    QTest::newRow("unknown") << int(QNetworkReply::UnknownNetworkError) << false;
+    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << true << true;
+    QTest::newRow("no such host") << int(QNetworkReply::HostNotFoundError) << true << true;
+    QTest::newRow("tls handshake") << int(QNetworkReply::SslHandshakeFailedError) << true << true;
+    QTest::newRow("timed out") << int(QNetworkReply::TimeoutError) << true << false;
+    QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << true << false;
+    QTest::newRow("unknown") << int(QNetworkReply::UnknownNetworkError) << true << false;
+    // Whatever the kind, a request that never went out reached nobody.
+    QTest::newRow("reset before sending")
+        << int(QNetworkReply::RemoteHostClosedError) << false << true;
+    QTest::newRow("unknown before sending")
+        << int(QNetworkReply::UnknownNetworkError) << false << true;
 }
 
 void TstFailoverHttpClient::postRepeatsOnlyWhenUndelivered()
 {
     QFETCH(int, code);
+    QFETCH(bool, sent);
     QFETCH(bool, repeated);
     auto inner = std::make_shared<ScriptedClient>();
-    inner->byPrefix.insert(primary, fails(QNetworkReply::NetworkError(code)));
+    inner->byPrefix.insert(primary, fails(QNetworkReply::NetworkError(code), sent));
     FailoverHttpClient client({front1}, inner, primary);
 
     // A POST may already have been acted on unless the failure proves otherwise.

@@ -28,12 +28,20 @@ private slots:
     void everyBaseTimingOutRaisesTheLastError();
     void queryIsCarriedToTheFront();
     void timedOutPostIsNotRepeated();
+    void postResetBeforeItWasSentIsRepeated();
 
 private:
     std::shared_ptr<HttpClient> inner(std::chrono::milliseconds headTimeout = 2s) const
     {
         return std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(),
                                                  headTimeout);
+    }
+    // An inner client that trusts the simulator's test certificate authority.
+    static std::shared_ptr<HttpClient> trustingTestCa()
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificate(ControlPlaneSim::caCertificate());
+        return std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(tls), 2s);
     }
     HttpRequest get(const QString &path) const
     {
@@ -115,10 +123,7 @@ void TstFailoverHttpClientSim::preferredFrontFailingTheHandshakeFallsBackToTrust
 {
     // Both listeners speak TLS; the client trusts the test CA, so only a listener with the
     // self-signed certificate fails the handshake.
-    QSslConfiguration trustingTestCa = QSslConfiguration::defaultConfiguration();
-    trustingTestCa.addCaCertificate(ControlPlaneSim::caCertificate());
-    const auto trusting =
-        std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(trustingTestCa), 2s);
+    const auto trusting = trustingTestCa();
     ControlPlaneSim tlsSim;
     ControlPlaneSim::Options options;
     options.tls = true;
@@ -198,6 +203,27 @@ void TstFailoverHttpClientSim::timedOutPostIsNotRepeated()
     const auto journal = m_sim->journalFor(u"/v1/me/promo/redeem"_qs);
     QCOMPARE(journal.size(), 1);
     QCOMPARE(journal.first().listener, 0);
+}
+
+void TstFailoverHttpClientSim::postResetBeforeItWasSentIsRepeated()
+{
+    // A reset during the TLS handshake: the connection broke before the request went out.
+    const auto trusting = trustingTestCa();
+    ControlPlaneSim tlsSim;
+    ControlPlaneSim::Options options;
+    options.tls = true;
+    QVERIFY(tlsSim.start(options));
+    tlsSim.setListenerFault(0, SimListenerFault::ResetOnAccept);
+    FailoverHttpClient client(tlsSim.frontBaseUrls(), trusting, tlsSim.primaryBaseUrl());
+    HttpRequest post;
+    post.method = "POST";
+    post.url = QUrl(tlsSim.primaryBaseUrl() + u"/v1/me/promo/redeem"_qs);
+    post.body = R"({"code":"WELCOME30"})";
+    HttpResponse response = awaitTask(client.send(post));
+    QVERIFY(response.status() > 0);
+    const auto journal = tlsSim.journalFor(u"/v1/me/promo/redeem"_qs);
+    QCOMPARE(journal.size(), 1);
+    QCOMPARE(journal.first().listener, 1);
 }
 
 QTEST_GUILESS_MAIN(TstFailoverHttpClientSim)

@@ -4,11 +4,13 @@
 
 #include "support/await_task.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -131,6 +133,55 @@ private slots:
             QCOMPARE(e.url(), server.url());
         }
         QTest::qWait(400); // the late answer arrives and is dropped without harm
+    }
+
+    void aLateHeadAbortsTheRequest()
+    {
+        // A server that accepts and never answers: the given-up request must not stay pending.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 40ms);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/v1/me").arg(silent.serverPort()));
+        QVERIFY_THROWS_EXCEPTION(HttpClientError, awaitTask(client.get(url)));
+        QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(1000));
+        std::unique_ptr<QTcpSocket> accepted(silent.nextPendingConnection());
+        QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, 2000);
+    }
+
+    void releasingAStreamingResponseClosesItsConnection()
+    {
+        // A body that never ends, like an event stream's.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> accepted;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            accepted = server.nextPendingConnection();
+            connect(accepted, &QTcpSocket::readyRead, accepted, [&] {
+                if (accepted->readAll().contains("\r\n\r\n"))
+                    accepted->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                    "5\r\nhello\r\n");
+            });
+        });
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/stream").arg(server.serverPort()));
+        {
+            HttpResponse response = awaitTask(client.get(url));
+            QCOMPARE(response.status(), 200);
+            QVERIFY(accepted);
+        }
+        // Given up, the stream must not keep its connection (a reopened stream would add one).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !accepted || accepted->state() == QAbstractSocket::UnconnectedState, 2000);
+    }
+
+    void sendsNoCacheHeadersOfItsOwn()
+    {
+        SlowHeadServer server(0ms);
+        UserAgentClient client(std::make_shared<NetworkHttpClient>(), 2s);
+        HttpResponse response = awaitTask(client.get(server.url()));
+        QCOMPARE(response.status(), 200);
+        const QByteArray head = server.lastRequest.toLower();
+        QVERIFY2(!head.contains("cache-control:") && !head.contains("pragma:"), head.constData());
     }
 
     void aSlowBodyIsNotLimited()

@@ -21,8 +21,10 @@ private slots:
         file.write("4f1c0e2a9b7d4c21a3e5f60718293a4b\n");
         file.close();
         LinuxDeviceInfo info(path);
+        // Never the raw id: the application's own id derived from it, stable across reads.
         QCOMPARE(info.machineId(),
-                 std::optional(QStringLiteral("4f1c0e2a9b7d4c21a3e5f60718293a4b")));
+                 std::optional(QStringLiteral("b537cad1816047ecad4d92ee8f1d7a95")));
+        QCOMPARE(info.machineId(), info.machineId());
         QVERIFY(info.productName().has_value());
         QVERIFY(info.computerName().has_value());
 
@@ -32,6 +34,18 @@ private slots:
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
         QCOMPARE(LinuxDeviceInfo(empty.fileName()).machineId(), std::nullopt);
+
+        // The same id written as a UUID derives the same value; text that is no id gives none.
+        QFile dashed(dir.filePath(QStringLiteral("dashed")));
+        QVERIFY(dashed.open(QIODevice::WriteOnly));
+        dashed.write("4F1C0E2A-9B7D-4C21-A3E5-F60718293A4B\n");
+        dashed.close();
+        QCOMPARE(LinuxDeviceInfo(dashed.fileName()).machineId(), info.machineId());
+        QFile junk(dir.filePath(QStringLiteral("junk")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not-a-machine-id-at-all-xxxxxxxx\n");
+        junk.close();
+        QCOMPARE(LinuxDeviceInfo(junk.fileName()).machineId(), std::nullopt);
     }
 
     void hostAuthenticatorOnLinuxHasNothing()
@@ -46,8 +60,31 @@ private slots:
     void systemNameResolver()
     {
         SystemNameResolver resolver;
-        QVERIFY(awaitTask(resolver.resolves(QStringLiteral("localhost"))));
-        QVERIFY(!awaitTask(resolver.resolves(QStringLiteral("nonexistent.invalid"))));
+        QCOMPARE(awaitTask(resolver.lookup(QStringLiteral("localhost"))), NameLookup::resolved);
+        QVERIFY(awaitTask(resolver.lookup(QStringLiteral("nonexistent.invalid"))) !=
+                NameLookup::resolved);
+    }
+
+    void lookupFailuresAreTold_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("addresses");
+        QTest::addColumn<NameLookup>("expected");
+        QTest::newRow("resolved") << int(QHostInfo::NoError) << true << NameLookup::resolved;
+        QTest::newRow("no address") << int(QHostInfo::NoError) << false << NameLookup::unknownName;
+        // The resolver answered: the network works, the name just does not exist.
+        QTest::newRow("no such name")
+            << int(QHostInfo::HostNotFound) << false << NameLookup::unknownName;
+        QTest::newRow("no answer")
+            << int(QHostInfo::UnknownError) << false << NameLookup::noNetwork;
+    }
+    void lookupFailuresAreTold()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, addresses);
+        QFETCH(NameLookup, expected);
+        QCOMPARE(SystemNameResolver::classify(QHostInfo::HostInfoError(error), addresses),
+                 expected);
     }
 };
 

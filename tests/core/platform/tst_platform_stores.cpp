@@ -3,6 +3,7 @@
 
 #include "support/await_task.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,36 @@ private slots:
         // A value of another type reads as absent through the typed getters.
         QVERIFY(!reopened.boolean(QStringLiteral("count")));
         QVERIFY(!reopened.string(QStringLiteral("kill_switch")));
+    }
+
+    void aBurstOfWritesIsOneFileWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/preferences.json");
+        SettingsPreferenceStore store(path);
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(store.setInt(QStringLiteral("probe_%1").arg(i % 20), i));
+        QVERIFY(store.remove(QStringLiteral("probe_0")));
+        // Reads see the writes at once; the file is not touched within the turn.
+        QCOMPARE(store.integer(QStringLiteral("probe_19")), std::optional<qint64>(199));
+        QVERIFY(!QFile::exists(path));
+        QTRY_VERIFY(QFile::exists(path));
+        SettingsPreferenceStore reopened(path);
+        QCOMPARE(reopened.integer(QStringLiteral("probe_19")), std::optional<qint64>(199));
+        QVERIFY(!reopened.contains(QStringLiteral("probe_0")));
+    }
+
+    void pendingWritesReachTheFileAtQuit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/preferences.json");
+        SettingsPreferenceStore store(path);
+        QVERIFY(store.setBool(QStringLiteral("kill_switch"), true));
+        QVERIFY(!QFile::exists(path));
+        // What a normal exit emits before the event loop stops turning.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                          Qt::DirectConnection));
+        QCOMPARE(SettingsPreferenceStore(path).boolean(QStringLiteral("kill_switch")), true);
     }
 
     void unreadablePreferenceFileReadsAsEmpty()

@@ -3,7 +3,11 @@
 #include "system/startup_sequence.h"
 
 #include "support/await_task.h"
+#include "support/client_log_capture.h"
 #include "support/stub_core.h"
+#include "util/async.h"
+
+#include <QCoroTimer>
 
 #include <QTest>
 
@@ -63,6 +67,23 @@ private slots:
         QVERIFY(shellStarted);
         QVERIFY(
             console.text().contains(QStringLiteral("[tavrin-bridge] recoverNetworking failed: ")));
+    }
+
+    void detachedFailuresReachTheClientLogAfterStartup()
+    {
+        StubCore core;
+        core.reset();
+        ClientLogCapture log;
+        awaitTask(StartupSequence::run([] {}));
+        QTest::ignoreMessage(QtWarningMsg, "[async] refresh failed: gone");
+        startDetached(
+            []() -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                throw std::runtime_error("gone");
+            }(),
+            QStringLiteral("refresh"));
+        QTRY_VERIFY(log.contains(QStringLiteral("[async] refresh failed: gone")));
+        setDetachedFailureLog({});
     }
 };
 

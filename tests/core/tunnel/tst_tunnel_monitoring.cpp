@@ -198,6 +198,43 @@ private slots:
         QCOMPARE(rig.log.count(QStringLiteral("[tunnel_provider] wake cycle finished (wake)")), 1);
     }
 
+    void connectDuringAWakeCycleWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("disconnecting");
+        QTest::newRow("connect") << false;
+        QTest::newRow("disconnect") << true;
+    }
+    void connectDuringAWakeCycleWaitsForIt()
+    {
+        QFETCH(bool, disconnecting);
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        HostChannel &channel = HostChannel::named(QStringLiteral("test.tunnel/system.order"));
+        SystemEventService events(channel, rig.clock);
+        t.bindSystemEvents(events);
+        awaitTask(t.connect());
+        rig.core.clearJournal();
+
+        rig.core.hold(QStringLiteral("TavrinRecoverNetworking"));
+        channel.invokeMethod(QStringLiteral("wake"));
+        QTRY_COMPARE(rig.core.waiting(QStringLiteral("TavrinRecoverNetworking")), 1);
+        QCOMPARE(t.state(), TunnelState::disconnected);
+        // A caller during the network recovery must not run beside it.
+        QCoro::Task<void> caller = disconnecting ? t.disconnect() : t.connect();
+        QTest::qWait(40);
+        QCOMPARE(rig.calls(), strings({"TavrinStopTunnel", "TavrinRecoverNetworking"}));
+        rig.core.release(QStringLiteral("TavrinRecoverNetworking"));
+        awaitTask(std::move(caller));
+        QVERIFY(rig.log.contains(QStringLiteral("[tunnel_provider] wake cycle finished (wake)")));
+        QStringList expected = strings({"TavrinStopTunnel", "TavrinRecoverNetworking",
+                                        "TavrinStartDesktopVPN", "TavrinSetKillSwitch"});
+        if (disconnecting)
+            expected.append(QStringLiteral("TavrinStopTunnel"));
+        QCOMPARE(rig.calls(), expected);
+        QCOMPARE(t.state(), disconnecting ? TunnelState::disconnected : TunnelState::connected);
+    }
+
     void wakeWhileDisconnectedOnlyRecoversNetworking()
     {
         TunnelRig rig;
@@ -259,14 +296,39 @@ private slots:
         awaitTask(t.connect());
         QCOMPARE(t.state(), TunnelState::error);
         QVERIFY(t.connectivityMonitorRunning());
-        rig.resolver.online = false;
+        rig.resolver.answer = NameLookup::noNetwork;
         QTRY_VERIFY(t.networkLost());
-        rig.resolver.online = true;
+        rig.resolver.answer = NameLookup::resolved;
         QTRY_VERIFY(rig.log.contains(
             QStringLiteral("[tunnel_provider] Network recovered, reconnecting...")));
         QTRY_COMPARE(t.state(), TunnelState::connected);
         QCOMPARE(rig.count(QStringLiteral("TavrinStartDesktopVPN")), 2);
         QCOMPARE(rig.resolver.lookups.first(), QStringLiteral("connectivity.test"));
+    }
+
+    void anUnknownNameIsNoLostNetwork()
+    {
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        QVERIFY(rig.prefs.setBool(QStringLiteral("auto_connect"), true));
+        TunnelProvider &t = rig.load();
+        rig.core.scriptResult(QStringLiteral("TavrinStartDesktopVPN"), QStringLiteral("no route"));
+        awaitTask(t.connect());
+        rig.resolver.answer = NameLookup::unknownName;
+        const qsizetype before = rig.resolver.lookups.size();
+        QTRY_VERIFY(rig.resolver.lookups.size() > before + 3);
+        QVERIFY(!t.networkLost());
+
+        // Lost, then an unknown name: still lost, so no reconnect yet; a real answer recovers.
+        rig.resolver.answer = NameLookup::noNetwork;
+        QTRY_VERIFY(t.networkLost());
+        rig.resolver.answer = NameLookup::unknownName;
+        const qsizetype later = rig.resolver.lookups.size();
+        QTRY_VERIFY(rig.resolver.lookups.size() > later + 3);
+        QVERIFY(t.networkLost());
+        QCOMPARE(rig.count(QStringLiteral("TavrinStartDesktopVPN")), 1);
+        rig.resolver.answer = NameLookup::resolved;
+        QTRY_COMPARE(t.state(), TunnelState::connected);
     }
 
     void lookupInFlightWhenStoppedStartsNoConnect()
@@ -280,13 +342,13 @@ private slots:
         t.bindSystemEvents(events);
         rig.core.scriptResult(QStringLiteral("TavrinStartDesktopVPN"), QStringLiteral("no route"));
         awaitTask(t.connect());
-        rig.resolver.online = false;
+        rig.resolver.answer = NameLookup::noNetwork;
         QTRY_VERIFY(t.networkLost());
         rig.resolver.hold = true;
         QTRY_VERIFY(rig.resolver.heldCount() > 0);
         channel.invokeMethod(QStringLiteral("willSleep"));
         QVERIFY(!t.connectivityMonitorRunning());
-        rig.resolver.release(true);
+        rig.resolver.release(NameLookup::resolved);
         QTest::qWait(30);
         QCOMPARE(rig.count(QStringLiteral("TavrinStartDesktopVPN")), 1);
         QVERIFY(!rig.log.contains(

@@ -143,6 +143,78 @@ private slots:
         QCOMPARE(rig.prefs.contains(QStringLiteral("saved_configs")), !writable);
     }
 
+    void aListThatFailedToLoadIsNeverSavedOver_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QString>("stored");
+        const QString list = savedConfigsText({testConfig(loopServer(1))});
+        QTest::newRow("store unreadable") << true << list;
+        QTest::newRow("not json") << false << QStringLiteral("[{\"server\":");
+        QTest::newRow("not a list") << false << QStringLiteral(R"({"server":"x"})");
+    }
+    void aListThatFailedToLoadIsNeverSavedOver()
+    {
+        QFETCH(bool, unreadable);
+        QFETCH(QString, stored);
+        TunnelRig rig;
+        rig.secrets.put(QStringLiteral("saved_configs"), stored);
+        // A legacy configuration would otherwise be migrated and saved over the list.
+        QVERIFY(rig.prefs.setString(QStringLiteral("server"), QStringLiteral("203.0.113.5:443")));
+        rig.secrets.unreadable = unreadable;
+        TunnelProvider &t = rig.load();
+        rig.secrets.unreadable = false;
+        QVERIFY(rig.log.lines().join(u'\n').contains(QStringLiteral("the stored list is kept")));
+
+        // The configuration is usable in this run, but the stored list stays as it was.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 awaitTask(t.addConfig(testConfig(loopServer(9)))));
+        QCOMPARE(t.configs().size(), unreadable ? 1 : 2);
+        QCOMPARE(rig.secrets.valueOf(QStringLiteral("saved_configs")), stored);
+        QVERIFY(!rig.prefs.contains(QStringLiteral("active_config_index")));
+
+        // Signing out removes the list on purpose; saving works again afterwards.
+        awaitTask(t.resetAccountState());
+        awaitTask(t.addConfig(testConfig(loopServer(9))));
+        QVERIFY(rig.secrets.valueOf(QStringLiteral("saved_configs")).contains(loopServer(9)));
+    }
+
+    void unreadableElementsSurviveTheNextSave()
+    {
+        TunnelRig rig;
+        auto list = nlohmann::ordered_json::array();
+        list.push_back(testConfig(loopServer(1)).toMap());
+        list.push_back(42);
+        list.push_back({{"server", 7}});
+        rig.secrets.put(QStringLiteral("saved_configs"), QString::fromStdString(list.dump()));
+        TunnelProvider &t = rig.load();
+        QCOMPARE(t.configs().size(), 1);
+        awaitTask(t.addConfig(testConfig(loopServer(2))));
+        const auto saved = nlohmann::ordered_json::parse(
+            rig.secrets.valueOf(QStringLiteral("saved_configs")).toStdString());
+        QCOMPARE(saved.size(), size_t(4));
+        QCOMPARE(TunnelConfig::fromMap(saved[0]).server(), loopServer(1));
+        QCOMPARE(TunnelConfig::fromMap(saved[1]).server(), loopServer(2));
+        QVERIFY(saved[2] == list[1]);
+        QVERIFY(saved[3] == list[2]);
+    }
+
+    void aSelectionDuringTheSaveIsWhatIsStored()
+    {
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1)), testConfig(loopServer(2))});
+        QVERIFY(rig.prefs.setInt(QStringLiteral("active_config_index"), 0));
+        TunnelProvider &t = rig.load();
+        rig.secrets.holdWrites = true;
+        QCoro::Task<void> adding = t.addConfig(testConfig(loopServer(3)));
+        QCOMPARE(rig.secrets.heldWrites(), 1);
+        awaitTask(t.selectConfig(1));
+        rig.secrets.releaseWrites();
+        awaitTask(std::move(adding));
+        QCOMPARE(t.activeIndex(), qint64(1));
+        QCOMPARE(rig.prefs.integer(QStringLiteral("active_config_index")),
+                 std::optional<qint64>(1));
+    }
+
     void favoritesSortAtLoadFollowsTheSelection()
     {
         TunnelRig rig;
@@ -548,6 +620,54 @@ private slots:
         awaitTask(t.connect());
         QCOMPARE(t.state(), TunnelState::error);
         QVERIFY(t.lastError()->startsWith(u"EXCEPTION: ") || !t.lastError()->isEmpty());
+    }
+
+    void aFailureBeforeTheStartEndsInError()
+    {
+        TunnelRig rig;
+        // A strategy whose node id is not a text breaks the ordering by measured latency.
+        TunnelConfig::Fields f = testConfig(loopServer(1)).fields();
+        f.strategies = {nlohmann::ordered_json{{"node_id", 5}}};
+        rig.saveConfigs({TunnelConfig(f)});
+        rig.latency.record(QStringLiteral("node-a"), 20);
+        TunnelProvider &t = rig.load();
+        try {
+            awaitTask(t.connect());
+        } catch (...) {
+        }
+        QCOMPARE(t.state(), TunnelState::error);
+        QVERIFY2(t.lastError() && t.lastError()->startsWith(u"EXCEPTION: "),
+                 qPrintable(t.lastError().value_or(QString())));
+        QCOMPARE(rig.count(QStringLiteral("TavrinStartDesktopVPN")), 0);
+        // Not stuck: the next press is a new attempt.
+        rig.clock.advance(LatencyStore::freshForMs + 1); // the measurement is no longer used
+        awaitTask(t.connect());
+        QCOMPARE(t.state(), TunnelState::connected);
+    }
+
+    void stopAnsweringAnErrorFollowsTheCore_data()
+    {
+        QTest::addColumn<bool>("stillRunning");
+        QTest::newRow("core still runs the tunnel") << true;
+        QTest::newRow("core stopped anyway") << false;
+    }
+    void stopAnsweringAnErrorFollowsTheCore()
+    {
+        QFETCH(bool, stillRunning);
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        awaitTask(t.connect());
+        // The scripted answer replaces the stop, so the tunnel stays up unless it goes anyway.
+        rig.core.scriptResult(QStringLiteral("TavrinStopTunnel"), QStringLiteral("device busy"));
+        if (!stillRunning)
+            rig.core.setConnectionState(QStringLiteral("disconnected"));
+        awaitTask(t.disconnect());
+        QCOMPARE(t.lastError(), std::optional(QStringLiteral("device busy")));
+        QVERIFY(
+            rig.log.contains(QStringLiteral("[tunnel_provider] stopTunnel answered: device busy")));
+        QCOMPARE(t.state(), stillRunning ? TunnelState::connected : TunnelState::disconnected);
+        QCOMPARE(t.connectivityMonitorRunning(), stillRunning);
     }
 
     void failedStopDoesNotStickInDisconnecting()

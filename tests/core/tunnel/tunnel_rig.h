@@ -140,7 +140,7 @@ struct TunnelRig
         for (const char *name : {"TavrinStartDesktopVPN", "TavrinStartTunnel", "TavrinStopTunnel",
                                  "TavrinTestConnection", "TavrinRecoverNetworking"})
             core.release(QString::fromLatin1(name));
-        resolver.release(false);
+        resolver.release(NameLookup::noNetwork);
         // Let calls still running on workers come back while the holder exists.
         for (int i = 0; i < 5; ++i) {
             QThreadPool::globalInstance()->waitForDone(2000);

@@ -5,6 +5,9 @@
 #include "support/await_task.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -138,9 +141,48 @@ private slots:
 
     void detachedFailureIsLogged()
     {
+        QStringList logged;
+        setDetachedFailureLog([&logged](const QString &line) { logged.append(line); });
         QTest::ignoreMessage(QtWarningMsg, "[async] probe failed: boom");
         startDetached(failingAfter(1ms), QStringLiteral("probe"));
-        QTest::qWait(30);
+        QTRY_COMPARE(logged, QStringList{QStringLiteral("[async] probe failed: boom")});
+        setDetachedFailureLog({});
+    }
+
+    // Run in a child process by exitDoesNotWaitForAHungWorker: leaves a worker blocked for good.
+    void hungWorkerAtExit()
+    {
+        if (!qEnvironmentVariableIsSet("TAVRIN_TEST_HUNG_WORKER"))
+            QSKIP("runs only as the child of exitDoesNotWaitForAHungWorker");
+        static QSemaphore never;
+        startDetached(onWorker([] { never.acquire(); }), QStringLiteral("hung call"));
+        QTest::qWait(50);
+    }
+
+    void exitDoesNotWaitForAHungWorker()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVRIN_TEST_HUNG_WORKER"), QStringLiteral("1"));
+        // The busy pool is left to the ending process on purpose; a leak checker must not count
+        // it as a failure of the child.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("hungWorkerAtExit")});
+        QVERIFY(child.waitForStarted());
+        const bool ended = child.waitForFinished(10'000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(ended, "the process hung at exit waiting for a worker");
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(timer.elapsed() < 5'000);
     }
 };
 

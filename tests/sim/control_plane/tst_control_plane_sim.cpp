@@ -6,6 +6,7 @@
 #endif
 
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -13,6 +14,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -615,6 +617,24 @@ private slots:
             send("POST", api(QStringLiteral("/v1/me/referral")), {{"code", code}}, token);
         QCOMPARE(again.status, 409);
         QVERIFY(again.json()["code"] == "already_attributed");
+    }
+
+    void oversizedRequestHeadIsAnsweredOnceAndClosed()
+    {
+        QTcpSocket socket;
+        QByteArray received;
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, QUrl(m_sim->primaryBaseUrl()).port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        // A head that never ends, well over the limit, arriving in several pieces.
+        const QByteArray piece = "GET /api/v1/me HTTP/1.1\r\nX-Filler: " + QByteArray(30000, 'a');
+        for (int i = 0; i < 4; ++i) {
+            socket.write(piece);
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+        QCOMPARE(received.count("HTTP/1.1 400"), 1);
+        QVERIFY(received.contains("Connection: close"));
     }
 
     void tlsWithTheTestCa()

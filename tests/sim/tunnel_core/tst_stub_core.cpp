@@ -13,10 +13,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -242,6 +244,37 @@ private slots:
         QTcpSocket after;
         after.connectToHost(listen.section(u':', 0, 0), listen.section(u':', 1).toUShort());
         QVERIFY(!after.waitForConnected(1000));
+    }
+
+    void clientResetWithSilentTargetDoesNotSpin()
+    {
+        // A target that accepts and then neither reads, writes nor closes.
+        QTcpServer target;
+        QVERIFY(target.listen(QHostAddress::LocalHost));
+        QCOMPARE(call("TavrinStartTunnel", tunnelConfig()), QByteArray());
+        const QString listen = QString::fromUtf8(call("TavrinGetListenAddr"));
+        QTcpSocket client;
+        QCOMPARE(socksConnect(client, listen, QByteArray::fromHex("7f000001"), target.serverPort()),
+                 0);
+        QVERIFY(target.waitForNewConnection(2000));
+        std::unique_ptr<QTcpSocket> held(target.nextPendingConnection());
+        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("active_streams")).toInt(), 1, 2000);
+
+        // A zero linger time makes the close a reset.
+        const linger reset{1, 0};
+        ::setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        client.abort();
+
+        const auto cpuNow = [] {
+            timespec t{};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+        };
+        const qint64 before = cpuNow();
+        QTest::qSleep(500);
+        const qint64 used = cpuNow() - before;
+        QVERIFY2(used < 100, qPrintable(QStringLiteral("relay used %1 ms of CPU").arg(used)));
+        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("active_streams")).toInt(), 0, 2000);
     }
 
     void speedTestEndpointIsServedThroughTheRelay()
