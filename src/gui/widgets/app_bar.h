@@ -24,8 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyMargins();
+
     QHBoxLayout *m_row;
     Label *m_title;
     IconButton *m_back = nullptr;

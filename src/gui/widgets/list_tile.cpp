@@ -50,8 +50,12 @@ void ListTile::setTrailing(QWidget *widget)
     m_trailing = widget;
     if (widget)
         m_row->addWidget(widget, 0, Qt::AlignVCenter);
-    if (qobject_cast<QAbstractButton *>(widget))
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        // A switch or check at the end is announced with the tile's title.
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(m_title->text());
         setClickable(true);
+    }
 }
 
 void ListTile::setChevron()
