@@ -23,6 +23,10 @@ private slots:
         QTest::addColumn<ScreenshotVariant>("variant");
         for (const ScreenshotVariant &v : Screenshots::variants())
             QTest::newRow(qPrintable(v.suffix())) << v;
+        // Chinese and Kazakh come from fallback fonts; they must show real glyphs, unclipped.
+        QTest::newRow("light-zh") << ScreenshotVariant{ThemeBrightness::light,
+                                                       QStringLiteral("zh")};
+        QTest::newRow("dark-kk") << ScreenshotVariant{ThemeBrightness::dark, QStringLiteral("kk")};
     }
     void sampler()
     {
@@ -49,7 +53,12 @@ private slots:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 
-    void dialog_data() { sampler_data(); }
+    void dialog_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        for (const ScreenshotVariant &v : Screenshots::variants())
+            QTest::newRow(qPrintable(v.suffix())) << v;
+    }
     void dialog()
     {
         QFETCH(ScreenshotVariant, variant);

@@ -5,6 +5,7 @@
 #include "util/async.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialogs.h"
+#include "widgets/filled_button.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/kit_timings.h"
 #include "widgets/navigation_bar.h"
@@ -13,6 +14,7 @@
 #include "widgets/segmented_button.h"
 #include "widgets/snack_bar_host.h"
 #include "widgets/switch.h"
+#include "widgets/text_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -262,6 +264,22 @@ private slots:
         QVERIFY(progress.isTurning());
         progress.hide();
         QVERIFY(!progress.isTurning());
+    }
+
+    void focusLookOnlyForTheKeyboard()
+    {
+        QWidget window;
+        auto *first = new FilledButton(QStringLiteral("First"), &window);
+        auto *second = new TextButton(QStringLiteral("Second"), &window);
+        second->move(0, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!first->property("keyboardFocus").toBool());
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(second->hasFocus());
+        QVERIFY(second->property("keyboardFocus").toBool());
+        QVERIFY(!first->property("keyboardFocus").toBool());
     }
 
     void navigationBarBadgeAndSelection()

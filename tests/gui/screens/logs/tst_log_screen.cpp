@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "support/screenshot.h"
 #include "support/stub_core.h"
 
