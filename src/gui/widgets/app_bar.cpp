@@ -38,6 +38,33 @@ IconButton *AppBar::addBackButton(const QString &backLabel)
     return m_back;
 }
 
+void AppBar::setBackLabel(const QString &backLabel)
+{
+    m_backOnlyWhenPushed = true;
+    addBackButton(backLabel)->setVisible(onPushedPage());
+    applyMargins();
+}
+
+bool AppBar::onPushedPage() const
+{
+    const Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return false;
+    const QWidget *page = this;
+    while (page->parentWidget() && page->parentWidget() != navigator)
+        page = page->parentWidget();
+    return page != navigator->rootPage();
+}
+
+void AppBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_back && m_backOnlyWhenPushed) {
+        m_back->setVisible(onPushedPage());
+        applyMargins();
+    }
+}
+
 void AppBar::addAction(QWidget *action)
 {
     action->setParent(this);
@@ -48,7 +75,7 @@ void AppBar::applyMargins()
 {
     // Layout margins do not follow the reading direction by themselves.
     const Spacing &s = Theme::current().spacing;
-    const int start = m_back ? s.xs : s.lg;
+    const int start = m_back && !m_back->isHidden() ? s.xs : s.lg;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_row->setContentsMargins(rtl ? s.sm : start, s.sm, rtl ? start : s.sm, s.sm);
 }

@@ -3,6 +3,7 @@
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
 #include "util/async.h"
+#include "widgets/app_bar.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialogs.h"
 #include "widgets/filled_button.h"
@@ -95,6 +96,28 @@ private slots:
         navigator->pop(1);
         QCOMPARE(navigator->currentPage(), root);
         QTRY_VERIFY(root->isVisible());
+    }
+
+    void appBarBacksOutOfPushedPagesOnly()
+    {
+        QWidget window;
+        auto *rootBar = new AppBar(QStringLiteral("Root"));
+        rootBar->setBackLabel(QStringLiteral("Back"));
+        auto *navigator = new Navigator(rootBar, &window);
+        navigator->resize(400, 600);
+        window.show();
+        auto *back = rootBar->findChild<QAbstractButton *>(QStringLiteral("back_button"));
+        QVERIFY(back && !back->isVisible());
+
+        auto *pageBar = new AppBar(QStringLiteral("Page"));
+        pageBar->setBackLabel(QStringLiteral("Back"));
+        auto result = start(navigator->push(pageBar));
+        auto *pageBack = pageBar->findChild<QAbstractButton *>(QStringLiteral("back_button"));
+        QVERIFY(pageBack->isVisible());
+        QCOMPARE(pageBack->toolTip(), QStringLiteral("Back"));
+        pageBack->click();
+        QVERIFY(result->value);
+        QCOMPARE(navigator->currentPage(), rootBar);
     }
 
     void navigatorEscapeAndDestructionGiveNoResult()

@@ -6,7 +6,6 @@
 #include "widgets/app_bar.h"
 #include "widgets/icon_button.h"
 #include "widgets/label.h"
-#include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/snack_bar_host.h"
 
@@ -36,8 +35,7 @@ LogScreen::LogScreen(QWidget *parent)
     setAutoFillBackground(true);
 
     m_appBar = new AppBar(l10n ? l10n->logs() : QString(), this);
-    if (Navigator::of(parent))
-        m_appBar->addBackButton(l10n ? l10n->close() : QString());
+    m_appBar->setBackLabel(l10n ? l10n->wizardBack() : QString());
     m_copy = new IconButton(QStringLiteral("copy"), l10n ? l10n->shareConfig() : QString(), 20);
     m_copy->setObjectName(QStringLiteral("log_copy"));
     m_clear = new IconButton(QStringLiteral("delete"), {}, 20);
