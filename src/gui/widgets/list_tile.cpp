@@ -80,6 +80,9 @@ void ListTile::setClickable(bool clickable)
 void ListTile::setTitleWidget(QWidget *widget)
 {
     auto *texts = static_cast<QVBoxLayout *>(m_titleBox->layout());
+    // The hidden title still names the tile's trailing control for accessibility.
+    if (const QVariant title = widget->property("title"); title.isValid())
+        m_title->setText(title.toString());
     m_title->hide();
     texts->insertWidget(0, widget);
 }

@@ -70,6 +70,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<BottomSheet> sheet = openSheet(window);
         QVERIFY(sheet);
+        // Fully up before the picture and the geometry checks.
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), window.height() - 1);
         Screenshots::settle(30);
         QVERIFY(!Screenshots::grab(window, QStringLiteral("help-sheet"), variant).isEmpty());
 

@@ -49,6 +49,8 @@ private slots:
         for (const QString &expected :
              {l10n->settings(), l10n->killSwitch(), l10n->save(), l10n->logsCopySuccess()})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
+        auto *killSwitch = sampler.findChild<QWidget *>(QStringLiteral("sample_switch_on"));
+        QCOMPARE(killSwitch->accessibleName(), l10n->killSwitch());
         const QStringList clipped = Screenshots::clippedTexts(&sampler);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
