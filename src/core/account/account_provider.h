@@ -193,7 +193,8 @@ private:
     QCoro::Task<bool> _authRejectionIsGenuine();
     void _publishControlPlaneUrls();
     QCoro::Task<void> removeSessionKeys();
-    void sendLogout(const QString &refreshToken);
+    // Ends a session on the server without waiting, limited in time; its failure is ignored.
+    void sendLogout(std::shared_ptr<AccountService> service, const QString &refreshToken);
     // Replaces the session with one from a sign-in; earlier refreshes no longer belong to it.
     void beginSession(Session session);
 
