@@ -11,16 +11,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-SimFault fault(SimFault::Kind kind, const char *method, const char *path, int times = -1)
-{
-    SimFault f;
-    f.kind = kind;
-    f.method = method;
-    f.path = QString::fromUtf8(path);
-    f.times = times;
-    return f;
-}
-
 // A configuration answer without an entity tag, carrying `body` as its text.
 SimFault answerWith(const QByteArray &body)
 {
