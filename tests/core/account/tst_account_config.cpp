@@ -266,7 +266,8 @@ private slots:
         QTRY_COMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config")).size(), 1);
         account.stopConfigStream();
         QVERIFY(!account.configStreamOpen());
-        QTest::qWait(40);
+        // The connection is released, not only forgotten.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sim.openStreamCount(rig.accountId), 0, 2000);
         QCOMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config/stream")).size(), 0);
     }
 
