@@ -109,6 +109,8 @@ public:
     bool loggingIn() const { return m_loggingIn; }
     const std::optional<QString> &loginError() const { return m_loginError; }
     bool manualRefreshInFlight() const { return m_manualRefreshInFlight; }
+    // A configuration refresh has ended since the configuration was last forgotten.
+    bool configAttempted() const { return m_configAttempted; }
     const QStringList &serverFronts() const { return m_serverFronts; }
     const QString &defaultServerUrl() const { return m_defaultServerUrl; }
     TunnelProvider *tunnel() const { return m_tunnel; }
@@ -175,8 +177,6 @@ signals:
     void changed();
 
 private:
-    friend class AccountProviderTestAccess;
-
     void notify() { emit changed(); }
     std::shared_ptr<AccountService> makeService(const QString &url) const;
     void installServerUrl(const QString &url);

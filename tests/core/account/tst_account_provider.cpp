@@ -338,6 +338,8 @@ private slots:
     void signOutWipesFirstThenTellsTheServer()
     {
         AccountRig rig;
+        QVERIFY(rig.prefs.setString(AccountKeys::autoRoutingPref(),
+                                    QStringLiteral(R"({"mode":"blocklist","countries":["nl"]})")));
         AccountProvider &account = rig.signedIn();
         const Session session = *account.session();
         account.startConfigStream();
@@ -376,6 +378,9 @@ private slots:
         QCOMPARE(rig.policyClears, 1);
         QCOMPARE(TunnelConfig::policyAccessToken(), QString());
         QVERIFY(rig.prefs.contains(AccountKeys::serverUrl())); // the address survives
+        QCOMPARE(account.autoRoutingPref().mode(),
+                 AutoExitFilterMode::blocklist); // so does the filter
+        QVERIFY(rig.prefs.contains(AccountKeys::autoRoutingPref()));
 
         // Nothing authenticated follows.
         QCOMPARE(awaitTask(account.refreshConfig()).outcome, RefreshOutcome::signedOut);
