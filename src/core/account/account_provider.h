@@ -117,6 +117,14 @@ public:
     const Clock &clock() const { return m_clock; }
     const AccountTimings &timings() const { return m_timings; }
 
+    // --- collaborators set by the shell
+    // Removes the device-local policy data during every local wipe (sign-out, confirmed
+    // rejection, change of server). Until it is set, the wipe has no policy data to remove.
+    void setClearDevicePolicy(std::function<QCoro::Task<void>()> clear)
+    {
+        m_clearDevicePolicy = std::move(clear);
+    }
+
     // --- loading and the server address
     QCoro::Task<void> load();
     // Throws std::invalid_argument (and changes nothing) for an address serverUrlProblem refuses.
