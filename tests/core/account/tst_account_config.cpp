@@ -121,7 +121,7 @@ private slots:
         const int all = nodesOf(account.serverConfig());
         QVERIFY(all >= 3);
         SimFault late = fault(SimFault::Kind::LateAnswer, "GET", "/v1/me/config", 1);
-        late.delayMs = 250;
+        late.delayMs = 400;
         rig.sim.addFault(late);
 
         rig.sim.state().nodes().removeLast();
