@@ -2,6 +2,8 @@
 
 #include "util/shared_outcome.h"
 
+#include <QMetaMethod>
+
 namespace {
 bool sameName(const QByteArray &a, const QByteArray &b)
 {

@@ -25,6 +25,17 @@
 
 using namespace std::chrono_literals;
 
+// A simulator fault of `kind` for one endpoint, firing `times` times (-1: for ever).
+inline SimFault fault(SimFault::Kind kind, const char *method, const char *path, int times = -1)
+{
+    SimFault f;
+    f.kind = kind;
+    f.method = method;
+    f.path = QString::fromUtf8(path);
+    f.times = times;
+    return f;
+}
+
 // An account holder over the in-process simulated control plane, the stand-in core, memory
 // stores and a manual clock; every reopen delay is in milliseconds.
 struct AccountRig

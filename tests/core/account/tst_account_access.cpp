@@ -29,21 +29,18 @@ QStringList bearersOf(const QList<SimJournalEntry> &entries)
     return out;
 }
 
-SimFault fault(SimFault::Kind kind, const char *method, const char *path, int times = -1)
-{
-    SimFault f;
-    f.kind = kind;
-    f.method = method;
-    f.path = QString::fromUtf8(path);
-    f.times = times;
-    return f;
-}
-
 // Every refresh of the token is refused; every configuration fetch is answered 401.
 void refuseTokens(AccountRig &rig)
 {
     rig.sim.addFault(fault(SimFault::Kind::Unauthorized, "GET", "/v1/me/config"));
     rig.sim.addFault(fault(SimFault::Kind::Unauthorized, "POST", "/v1/auth/refresh"));
+}
+
+// A configuration refresh at `seconds` after `start` on the rig's clock.
+RefreshReport refreshAt(AccountRig &rig, const QDateTime &start, int seconds)
+{
+    rig.clock.set(start.addSecs(seconds));
+    return awaitTask(rig.account->refreshConfig());
 }
 
 } // namespace
@@ -174,8 +171,7 @@ private slots:
         const QDateTime start = rig.clock.now();
         refuseTokens(rig);
         const auto at = [&](int seconds) {
-            rig.clock.set(start.addSecs(seconds));
-            return awaitTask(account.refreshConfig());
+            return refreshAt(rig, start, seconds);
         };
 
         RefreshReport report = at(0);
@@ -205,8 +201,7 @@ private slots:
         AccountProvider &account = rig.signedIn();
         const QDateTime start = rig.clock.now();
         const auto at = [&](int seconds) {
-            rig.clock.set(start.addSecs(seconds));
-            return awaitTask(account.refreshConfig()).outcome;
+            return refreshAt(rig, start, seconds).outcome;
         };
         refuseTokens(rig);
         QCOMPARE(at(0), RefreshOutcome::failed);
@@ -226,8 +221,7 @@ private slots:
         AccountProvider &account = rig.signedIn();
         const QDateTime start = rig.clock.now();
         const auto at = [&](int seconds) {
-            rig.clock.set(start.addSecs(seconds));
-            return awaitTask(account.refreshConfig()).outcome;
+            return refreshAt(rig, start, seconds).outcome;
         };
         refuseTokens(rig);
         rig.core.setConnectionState(QStringLiteral("reconnecting"));

@@ -304,10 +304,15 @@ private slots:
         tunnelSeams.deviceIds = &rig.deviceIds;
         tunnelSeams.timings.firstSweepDelay = 1h;
         TunnelProvider tunnel(tunnelPrefs, tunnelSecrets, tunnelSeams);
+        int syncing = 0;
+        const auto sync = [&](QList<TunnelConfig> served) -> QCoro::Task<void> {
+            ++syncing;
+            co_await tunnel.syncManagedConfigs(std::move(served));
+            --syncing;
+        };
         QObject::connect(&account, &AccountProvider::changed, &tunnel, [&] {
             if (account.serverConfig())
-                startDetached(tunnel.syncManagedConfigs(configsOf(*account.serverConfig())),
-                              QStringLiteral("sync"));
+                startDetached(sync(configsOf(*account.serverConfig())), QStringLiteral("sync"));
         });
         awaitTask(tunnel.syncManagedConfigs(configsOf(*account.serverConfig())));
         const int before = int(tunnel.configs().size());
@@ -330,6 +335,11 @@ private slots:
         QVERIFY(tunnel.isManaged(tunnel.configs().first().server()));
         account.stopConfigStream();
         rig.drain();
+        // The tunnel holder goes first: let its updates and their latency sweeps finish.
+        QObject::disconnect(&account, nullptr, &tunnel, nullptr);
+        QTRY_COMPARE(syncing, 0);
+        QTRY_VERIFY(!tunnel.sweepInFlight());
+        tunnel.dispose();
         QVERIFY(rig.leaks(QStringList{account.session()->accessToken,
                                       account.session()->refreshToken, AccountRig::password()})
                     .isEmpty());
@@ -338,6 +348,8 @@ private slots:
     void signOutWipesFirstThenTellsTheServer()
     {
         AccountRig rig;
+        QVERIFY(rig.prefs.setString(AccountKeys::autoRoutingPref(),
+                                    QStringLiteral(R"({"mode":"blocklist","countries":["nl"]})")));
         AccountProvider &account = rig.signedIn();
         const Session session = *account.session();
         account.startConfigStream();
@@ -376,6 +388,9 @@ private slots:
         QCOMPARE(rig.policyClears, 1);
         QCOMPARE(TunnelConfig::policyAccessToken(), QString());
         QVERIFY(rig.prefs.contains(AccountKeys::serverUrl())); // the address survives
+        QCOMPARE(account.autoRoutingPref().mode(),
+                 AutoExitFilterMode::blocklist); // so does the filter
+        QVERIFY(rig.prefs.contains(AccountKeys::autoRoutingPref()));
 
         // Nothing authenticated follows.
         QCOMPARE(awaitTask(account.refreshConfig()).outcome, RefreshOutcome::signedOut);

@@ -256,7 +256,14 @@ private slots:
         QCOMPARE(changes.size(), 0); // the same address after trimming
         QVERIFY(account.session());
 
+        int replacedClears = 0;
+        account.setClearDevicePolicy([&]() -> QCoro::Task<void> {
+            ++replacedClears;
+            co_return;
+        });
         awaitTask(account.setServerUrl(QString()));
+        QCOMPARE(replacedClears, 1);
+        QCOMPARE(rig.policyClears, 0);
         QVERIFY(!account.session());
         QVERIFY(!account.service());
         QVERIFY(!account.hasServerUrl());
