@@ -169,7 +169,7 @@ QList<SimAccount *> SimState::accounts()
     return out;
 }
 
-void SimState::deleteAccount(const QString &id)
+void SimState::deleteAccount(QString id)
 {
     for (SimSession *s : sessionsOf(id))
         revokeSession(s->id);
@@ -332,7 +332,7 @@ SimSession *SimState::rotate(SimSession &session)
     return &session;
 }
 
-void SimState::revokeSession(const QString &id)
+void SimState::revokeSession(QString id)
 {
     // `id` may be the removed session's own member.
     const QString ended = id;

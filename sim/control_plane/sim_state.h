@@ -82,7 +82,8 @@ public:
     SimAccount *accountByNumber(const QString &number);
     SimAccount *accountByReferralCode(const QString &code);
     QList<SimAccount *> accounts();
-    void deleteAccount(const QString &id);
+    // By value, like revokeSession: the id often lives in a session that the call frees.
+    void deleteAccount(QString id);
     void setPassword(SimAccount &account, const QString &password);
     bool checkPassword(const SimAccount &account, const QString &password) const;
     // Generates a new passphrase (and an account number when there is none).
@@ -101,7 +102,7 @@ public:
     SimSession *session(const QString &id);
     QList<SimSession *> sessionsOf(const QString &accountId);
     SimSession *rotate(SimSession &session);
-    void revokeSession(const QString &id);
+    void revokeSession(QString id);
     void expireAccessToken(const QString &accessToken);
     nlohmann::ordered_json sessionJson(const SimSession &session) const;
 

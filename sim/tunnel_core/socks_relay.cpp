@@ -1,9 +1,12 @@
 #include "socks_relay.h"
 
+#include "socks5_handshake.h"
 #include "tcp_connect.h"
 
 #include <array>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 
 using namespace SocketCompat;
 
@@ -221,13 +224,25 @@ void SocksRelay::serve(Session *session)
 bool SocksRelay::handshake(Session *session)
 {
     const Socket c = session->client;
-    std::array<char, 258> buffer{};
-    if (!recvExact(c, buffer.data(), 2, m_stopping) || buffer[0] != 5)
+    std::string received;
+    // Receives exactly what a message still misses, so no byte after it is taken.
+    const auto receiveWhole = [&](auto read) -> std::optional<decltype(read(received))> {
+        received.clear();
+        auto step = read(std::string_view(received));
+        while (step.missing > 0) {
+            const std::size_t had = received.size();
+            received.resize(had + step.missing);
+            if (!recvExact(c, received.data() + had, step.missing, m_stopping))
+                return std::nullopt;
+            step = read(std::string_view(received));
+        }
+        return step;
+    };
+
+    const auto greeting = receiveWhole(&Socks5Handshake::readGreeting);
+    if (!greeting || !greeting->valid)
         return false;
-    const auto methodCount = static_cast<unsigned char>(buffer[1]);
-    if (!recvExact(c, buffer.data(), methodCount, m_stopping))
-        return false;
-    if (std::memchr(buffer.data(), 0, methodCount) == nullptr) {
+    if (!greeting->offersNoAuthentication) {
         const char refuse[2] = {5, static_cast<char>(0xFF)};
         sendAll(c, refuse, 2);
         return false;
@@ -236,40 +251,24 @@ bool SocksRelay::handshake(Session *session)
     if (!sendAll(c, accept, 2))
         return false;
 
-    if (!recvExact(c, buffer.data(), 4, m_stopping) || buffer[0] != 5)
+    const auto request = receiveWhole(&Socks5Handshake::readRequest);
+    if (!request)
         return false;
-    const auto command = static_cast<unsigned char>(buffer[1]);
-    const auto type = static_cast<unsigned char>(buffer[3]);
-    std::uint32_t ipv4 = 0;
-    if (type == 1) {
-        if (!recvExact(c, buffer.data(), 4, m_stopping))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            ipv4 = (ipv4 << 8) | static_cast<unsigned char>(buffer[i]);
-    } else if (type == 3) {
-        if (!recvExact(c, buffer.data(), 1, m_stopping))
-            return false;
-        const auto length = static_cast<unsigned char>(buffer[0]);
-        if (!recvExact(c, buffer.data(), length, m_stopping))
-            return false;
-        const std::string host(buffer.data(), length);
-        // No name lookup: only names that are loopback by definition.
-        if (host == "localhost")
-            ipv4 = 0x7F000001;
-        else if (const auto ip = LoopbackAddress::parseIpv4(host))
-            ipv4 = *ip;
-    } else {
+    switch (request->verdict) {
+    case Socks5Handshake::Verdict::connect:
+        break;
+    case Socks5Handshake::Verdict::addressNotSupported:
         sendReply(c, kAddressNotSupported);
         return false;
-    }
-    if (!recvExact(c, buffer.data(), 2, m_stopping))
-        return false;
-    const auto port = static_cast<std::uint16_t>((static_cast<unsigned char>(buffer[0]) << 8) |
-                                                 static_cast<unsigned char>(buffer[1]));
-    if (command != 1) {
+    case Socks5Handshake::Verdict::commandNotSupported:
         sendReply(c, kCommandNotSupported);
         return false;
+    case Socks5Handshake::Verdict::incomplete:
+    case Socks5Handshake::Verdict::invalid:
+        return false;
     }
+    const std::uint32_t ipv4 = request->ipv4;
+    const std::uint16_t port = request->port;
     if (ipv4 == SpeedTestEndpoint::kAddress) {
         if (!SpeedTestEndpoint::servesPort(port)) {
             sendReply(c, kRefused);

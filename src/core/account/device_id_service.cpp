@@ -59,7 +59,8 @@ QCoro::Task<DeviceIdentity> DeviceIdService::get()
     // An explicit copy: g++ 12 moves from a plain member expression in co_return.
     if (m_cached)
         co_return DeviceIdentity(*m_cached);
-    co_return co_await m_load.run([this] { return load(); });
+    auto flight = m_load.run([this] { return load(); });
+    co_return co_await std::move(flight);
 }
 
 QCoro::Task<DeviceIdentity> DeviceIdService::withSignupProof(QString nonce)

@@ -15,11 +15,12 @@ using winrt::Windows::Security::Credentials::UI::UserConsentVerifierAvailability
 QCoro::Task<bool> verifierAvailable()
 {
     // The WinRT calls block until answered, so they run on a worker.
-    co_return co_await onWorker([] {
+    auto call = onWorker([] {
         winrt::init_apartment(winrt::apartment_type::multi_threaded);
         return UserConsentVerifier::CheckAvailabilityAsync().get() ==
                UserConsentVerifierAvailability::Available;
     });
+    co_return co_await std::move(call);
 }
 } // namespace
 
@@ -43,11 +44,12 @@ QCoro::Task<QStringList> WindowsLocalAuthenticator::enrolledBiometrics()
 QCoro::Task<bool> WindowsLocalAuthenticator::authenticate(QString reason)
 {
     const std::wstring message = reason.toStdWString();
-    co_return co_await onWorker([message] {
+    auto call = onWorker([message] {
         winrt::init_apartment(winrt::apartment_type::multi_threaded);
         return UserConsentVerifier::RequestVerificationAsync(winrt::hstring(message)).get() ==
                UserConsentVerificationResult::Verified;
     });
+    co_return co_await std::move(call);
 }
 
 std::unique_ptr<LocalAuthenticator> LocalAuthenticator::createSystem()

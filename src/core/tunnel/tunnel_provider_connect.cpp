@@ -32,7 +32,8 @@ using tunnel_provider_detail::log;
 
 QCoro::Task<void> TunnelProvider::connect(std::optional<SplitTunnelRules> splitRules)
 {
-    // Handed on as a shared pointer: g++ 12 corrupts std::optional parameters of coroutines.
+    // No coroutine itself: the coroutines behind it take the rules as a shared pointer, which
+    // the single-flight operation copies, rather than an optional by value.
     RulesPtr rules = splitRules ? std::make_shared<const SplitTunnelRules>(*splitRules) : nullptr;
     return connectAfterWake(std::move(rules));
 }
@@ -49,7 +50,10 @@ QCoro::Task<void> TunnelProvider::connectWith(RulesPtr splitRules)
 {
     if (!m_connect.inFlight())
         co_await m_disconnect.waitIdle();
-    co_await m_connect.run([this, splitRules] { return doConnect(splitRules); });
+    // A named task: g++ 12 destroys a capturing lambda temporary inside a co_await operand too
+    // early, and with it the rules this connect holds.
+    auto flight = m_connect.run([this, splitRules] { return doConnect(splitRules); });
+    co_await std::move(flight);
 }
 
 QCoro::Task<void> TunnelProvider::disconnect()
@@ -63,7 +67,8 @@ QCoro::Task<void> TunnelProvider::disconnectWith()
 {
     if (!m_disconnect.inFlight())
         co_await m_connect.waitIdle();
-    co_await m_disconnect.run([this] { return doDisconnect(); });
+    auto flight = m_disconnect.run([this] { return doDisconnect(); });
+    co_await std::move(flight);
 }
 
 QCoro::Task<void> TunnelProvider::toggle()

@@ -298,7 +298,8 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
     bool failed = false;
     std::exception_ptr error;
     try {
-        co_await m_sweep.run([this] { return runSweep(); });
+        auto flight = m_sweep.run([this] { return runSweep(); });
+        co_await std::move(flight);
     } catch (...) {
         failed = true;
         error = std::current_exception();

@@ -428,14 +428,13 @@ private slots:
                              true);
         rig.core.hold(QStringLiteral("TavrinTestConnection"));
         bool firstDone = false, secondDone = false;
-        auto first = [&]() -> QCoro::Task<void> {
+        // A named closure: the coroutines read it after they suspend, so it must outlive them.
+        const auto callThenMark = [&t](bool &done) -> QCoro::Task<void> {
             co_await t.pingAllServers();
-            firstDone = true;
-        }();
-        auto second = [&]() -> QCoro::Task<void> {
-            co_await t.pingAllServers();
-            secondDone = true;
-        }();
+            done = true;
+        };
+        auto first = callThenMark(firstDone);
+        auto second = callThenMark(secondDone);
         QVERIFY(rig.log.contains(
             QStringLiteral("[tunnel_provider] joining the latency sweep already running")));
         QVERIFY(t.sweepInFlight());

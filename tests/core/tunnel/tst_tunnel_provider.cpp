@@ -503,14 +503,13 @@ private slots:
         TunnelProvider &t = rig.load();
         rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
         bool firstDone = false, secondDone = false;
-        auto first = [&]() -> QCoro::Task<void> {
+        // A named closure: the coroutines read it after they suspend, so it must outlive them.
+        const auto callThenMark = [&t](bool &done) -> QCoro::Task<void> {
             co_await t.connect();
-            firstDone = true;
-        }();
-        auto second = [&]() -> QCoro::Task<void> {
-            co_await t.connect();
-            secondDone = true;
-        }();
+            done = true;
+        };
+        auto first = callThenMark(firstDone);
+        auto second = callThenMark(secondDone);
         QTRY_COMPARE(rig.core.waiting(QStringLiteral("TavrinStartDesktopVPN")), 1);
         QVERIFY(!firstDone && !secondDone);
         rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));

@@ -17,7 +17,8 @@
 using namespace std::chrono_literals;
 
 namespace {
-QCoro::Task<int> delayedValue(int value, std::chrono::milliseconds delay, int *starts = nullptr)
+QCoro::Task<int> delayedValue(int value, std::chrono::milliseconds delay, int *starts = nullptr,
+                              int *ends = nullptr)
 {
     if (starts)
         ++*starts;
@@ -25,6 +26,8 @@ QCoro::Task<int> delayedValue(int value, std::chrono::milliseconds delay, int *s
     timer.setSingleShot(true);
     timer.start(delay);
     co_await timer;
+    if (ends)
+        ++*ends;
     co_return value;
 }
 
@@ -99,13 +102,16 @@ private slots:
         QFETCH(int, limitMs);
         QFETCH(bool, inTime);
         int starts = 0;
-        const auto result =
-            awaitTask(withTimeout(delayedValue(9, std::chrono::milliseconds(workMs), &starts),
-                                  std::chrono::milliseconds(limitMs)));
+        int ends = 0;
+        const auto result = awaitTask(
+            withTimeout(delayedValue(9, std::chrono::milliseconds(workMs), &starts, &ends),
+                        std::chrono::milliseconds(limitMs)));
         QCOMPARE(result.has_value(), inTime);
         if (inTime)
             QCOMPARE(*result, 9);
         QCOMPARE(starts, 1);
+        // The operation runs on after the limit; let it end so that its frames are freed.
+        QTRY_COMPARE(ends, 1);
     }
 
     void timeoutDropsLateResultAndLateFailure()

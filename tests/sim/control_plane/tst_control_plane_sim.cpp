@@ -600,6 +600,51 @@ private slots:
         QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 401);
     }
 
+    // Every way a session ends closes that session's event stream, and only that one.
+    void endingASessionEndsItsEventStream_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sign-out") << QStringLiteral("logout");
+        QTest::newRow("session revoked") << QStringLiteral("session");
+        QTest::newRow("device removed") << QStringLiteral("device");
+        QTest::newRow("account deleted") << QStringLiteral("account");
+    }
+
+    void endingASessionEndsItsEventStream()
+    {
+        QFETCH(QString, how);
+        const ordered_json session = signIn();
+        QVERIFY(session.is_object());
+        const QString token = QString::fromStdString(session["access_token"].get<std::string>());
+        QNetworkRequest request{QUrl(api(QStringLiteral("/v1/me/config/stream")))};
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setRawHeader("Accept", "text/event-stream");
+        std::unique_ptr<QNetworkReply> stream(m_nam.get(request));
+        QTRY_COMPARE(m_sim->openStreamCount(m_accountId), 1);
+
+        Answer ended;
+        if (how == u"logout") {
+            ended = send("POST", api(QStringLiteral("/v1/auth/logout")),
+                         {{"refresh_token", session["refresh_token"]}});
+        } else if (how == u"session") {
+            const ordered_json list =
+                send("GET", api(QStringLiteral("/v1/me/sessions")), nullptr, token).json();
+            const QString id = QString::fromStdString(list["sessions"][0]["id"]);
+            ended = send("DELETE", api(QStringLiteral("/v1/me/sessions/") + id), nullptr, token);
+        } else if (how == u"device") {
+            const ordered_json list =
+                send("GET", api(QStringLiteral("/v1/me/devices")), nullptr, token).json();
+            const QString id = QString::fromStdString(list["devices"][0]["id"]);
+            ended = send("DELETE", api(QStringLiteral("/v1/me/devices/") + id), nullptr, token);
+        } else {
+            ended = send("DELETE", api(QStringLiteral("/v1/me")), {{"confirm", "DELETE"}}, token);
+        }
+        QCOMPARE(ended.status, 204);
+        QTRY_VERIFY(stream->isFinished());
+        QCOMPARE(m_sim->openStreamCount(m_accountId), 0);
+        QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 401);
+    }
+
     void referralConflictsCarryTheirCode()
     {
         const QString token = accessToken();
