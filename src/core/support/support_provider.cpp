@@ -6,12 +6,14 @@
 SupportProvider::SupportProvider(SupportProviderSeams seams, QObject *parent)
     : QObject(parent)
     , m_seams(std::move(seams))
+    , m_poller(m_seams.lifecycle, m_seams.pollInterval,
+               [this] { startDetached(refresh(), QStringLiteral("[support] refresh")); })
 {
 }
 
 SupportProvider::~SupportProvider()
 {
-    _stop();
+    m_poller.stop();
 }
 
 void SupportProvider::attachAccount(AccountProvider &account)
@@ -20,37 +22,16 @@ void SupportProvider::attachAccount(AccountProvider &account)
     m_account = &account;
     m_service = m_seams.makeService ? m_seams.makeService(account)
                                     : std::make_shared<SupportService>(account);
-    if (signedIn && !m_signedInBefore) {
-        _start();
+    switch (m_poller.attach(signedIn)) {
+    case SignedInPoller::Transition::signedIn:
         startDetached(refresh(), QStringLiteral("[support] refresh"));
-    } else if (!signedIn && m_signedInBefore) {
-        _stop();
+        break;
+    case SignedInPoller::Transition::signedOut:
         _set(0);
+        break;
+    case SignedInPoller::Transition::none:
+        break;
     }
-    m_signedInBefore = signedIn;
-}
-
-void SupportProvider::_start()
-{
-    if (!m_observing && m_seams.lifecycle) {
-        connect(m_seams.lifecycle, &AppLifecycle::stateChanged, this,
-                &SupportProvider::didChangeAppLifecycleState);
-        m_observing = true;
-    }
-    m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(m_seams.pollInterval);
-    connect(m_timer.get(), &QTimer::timeout, this,
-            [this] { startDetached(refresh(), QStringLiteral("[support] refresh")); });
-    m_timer->start();
-}
-
-void SupportProvider::_stop()
-{
-    m_timer.reset();
-    if (m_observing && m_seams.lifecycle)
-        disconnect(m_seams.lifecycle, &AppLifecycle::stateChanged, this,
-                   &SupportProvider::didChangeAppLifecycleState);
-    m_observing = false;
 }
 
 QCoro::Task<void> SupportProvider::refresh()
@@ -86,6 +67,6 @@ void SupportProvider::didChangeAppLifecycleState(AppLifecycleState state)
 
 void SupportProvider::dispose()
 {
-    _stop();
+    m_poller.stop();
     disconnect();
 }

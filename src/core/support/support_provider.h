@@ -1,12 +1,12 @@
 #pragma once
 
+#include "account/signed_in_poller.h"
 #include "platform/app_lifecycle.h"
 #include "support/support_service.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -34,14 +34,15 @@ public:
     ~SupportProvider() override;
 
     int unreadCount() const { return m_unreadCount; }
-    bool polling() const { return m_timer != nullptr; }
-    bool observingLifecycle() const { return m_observing; }
+    bool polling() const { return m_poller.polling(); }
+    bool observingLifecycle() const { return m_poller.observingLifecycle(); }
     AccountProvider *account() const { return m_account; }
     std::shared_ptr<SupportService> service() const { return m_service; }
 
     void attachAccount(AccountProvider &account);
     // Never fails; a failed request keeps the count.
     QCoro::Task<void> refresh();
+    // The lifecycle callback: a return to the foreground refreshes.
     void didChangeAppLifecycleState(AppLifecycleState state);
     void dispose();
 
@@ -49,15 +50,11 @@ signals:
     void changed();
 
 private:
-    void _start();
-    void _stop();
     void _set(int count);
 
     SupportProviderSeams m_seams;
     QPointer<AccountProvider> m_account;
     std::shared_ptr<SupportService> m_service;
     int m_unreadCount = 0;
-    std::unique_ptr<QTimer> m_timer;
-    bool m_observing = false;
-    bool m_signedInBefore = false;
+    SignedInPoller m_poller;
 };

@@ -1,6 +1,7 @@
 #include "support/support_service.h"
 
 #include "account/account_provider.h"
+#include "account/authorized_exchange.h"
 #include "controlplane/account_service.h"
 #include "controlplane/api_exception.h"
 #include "net/network_http_client.h"
@@ -21,23 +22,6 @@
 #include <QUrlQuery>
 
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-Json parseObject(const QByteArray &body, const char *record)
-{
-    Json json;
-    try {
-        json = Json::parse(body.toStdString());
-    } catch (const Json::exception &e) {
-        throw RecordFormatError(QStringLiteral("%1: the answer is no JSON (%2)")
-                                    .arg(QLatin1String(record), QString::fromUtf8(e.what())));
-    }
-    RecordFields::requireObject(json, record);
-    return json;
-}
-
-} // namespace
 
 SupportService::SupportService(AccountProvider &account)
     : SupportService(account, Seams{})
@@ -72,31 +56,20 @@ HttpRequest SupportService::request(QByteArray method, const QString &path,
     return r;
 }
 
-QCoro::Task<QByteArray> SupportService::sendChecked(std::shared_ptr<HttpClient> client,
-                                                    HttpRequest request,
-                                                    std::chrono::milliseconds limit)
+void SupportService::check(const HttpExchange::Reply &reply)
 {
-    auto exchanging = HttpExchange::run(std::move(client), std::move(request), limit);
-    const HttpExchange::Reply reply = co_await std::move(exchanging);
     if (reply.status == 401)
         throw ApiException(QStringLiteral("unauthorized"), 401);
     if (!reply.ok())
         throw SupportHttpError(reply.status);
-    QByteArray body = reply.body;
-    co_return body;
 }
 
 QCoro::Task<QByteArray> SupportService::authorized(HttpRequest request)
 {
-    std::shared_ptr<HttpClient> client = m_seams.client;
-    const std::chrono::milliseconds limit = m_seams.limit;
-    const auto call = [client, limit, request](QString token) {
-        HttpRequest withToken = request;
-        withToken.setHeader("Authorization", "Bearer " + token.toUtf8());
-        return sendChecked(client, withToken, limit);
-    };
-    auto wrapped = m_account->withAccessToken(call);
-    QByteArray body = co_await std::move(wrapped);
+    auto sending = AuthorizedExchange::run(*m_account, m_seams.client, std::move(request),
+                                           m_seams.limit, &SupportService::check);
+    const HttpExchange::Reply reply = co_await std::move(sending);
+    QByteArray body = reply.body;
     co_return body;
 }
 
@@ -106,7 +79,7 @@ QCoro::Task<int> SupportService::getUnreadCount()
         co_return 0;
     auto asking = authorized(request("GET", QStringLiteral("/v1/support/unread-count"), {}));
     const QByteArray body = co_await std::move(asking);
-    const Json reply = parseObject(body, "SupportUnreadCount");
+    const Json reply = RecordFields::parseObject(body, "SupportUnreadCount");
     const Json *count = SupportFields::member(reply, "count");
     if (!count || count->is_null())
         co_return 0;
@@ -123,13 +96,11 @@ QCoro::Task<QList<SupportTicketSummary>> SupportService::listMyTickets()
     r.url.setQuery(QStringLiteral("status=all"));
     auto asking = authorized(std::move(r));
     const QByteArray body = co_await std::move(asking);
-    const Json reply = parseObject(body, "SupportTickets");
+    const Json reply = RecordFields::parseObject(body, "SupportTickets");
     QList<SupportTicketSummary> out;
-    const Json *tickets = SupportFields::member(reply, "tickets");
-    if (!tickets || tickets->is_null())
+    const Json *tickets = RecordFields::list(reply, "SupportTickets", "tickets");
+    if (!tickets)
         co_return out;
-    if (!tickets->is_array())
-        throw RecordFormatError(QStringLiteral("SupportTickets.tickets is no list"));
     for (const Json &t : *tickets)
         out.append(SupportTicketSummary::fromJson(t));
     co_return out;
@@ -142,7 +113,8 @@ QCoro::Task<SupportTicketThread> SupportService::getTicket(QString ticketId)
     auto asking = authorized(request(
         "GET", QStringLiteral("/v1/support/tickets/") + AccountService::pathSegment(ticketId), {}));
     const QByteArray body = co_await std::move(asking);
-    SupportTicketThread thread = SupportTicketThread::fromJson(parseObject(body, "SupportTicket"));
+    SupportTicketThread thread =
+        SupportTicketThread::fromJson(RecordFields::parseObject(body, "SupportTicket"));
     co_return thread;
 }
 
@@ -162,7 +134,7 @@ QCoro::Task<void> SupportService::postMessage(QString ticketId, QString text)
 std::optional<qint64> SupportService::_submittedNumber(const QByteArray &body)
 {
     try {
-        const Json reply = parseObject(body, "SupportSubmit");
+        const Json reply = RecordFields::parseObject(body, "SupportSubmit");
         RecordFields::text(reply, "SupportSubmit", "id");
         const Json *number = SupportFields::member(reply, "number");
         if (!number || !number->is_number())
@@ -205,8 +177,10 @@ QCoro::Task<SupportSubmitResult> SupportService::submitTicket(bool anonymous, bo
         QByteArray answer;
         if (anonymous) {
             // The form promises that an anonymous ticket carries nothing of the account.
-            auto sending = sendChecked(m_seams.client, std::move(r), m_seams.limit);
-            answer = co_await std::move(sending);
+            auto sending = AuthorizedExchange::runAnonymous(m_seams.client, std::move(r),
+                                                            m_seams.limit, &SupportService::check);
+            const HttpExchange::Reply reply = co_await std::move(sending);
+            answer = reply.body;
         } else {
             auto sending = authorized(std::move(r));
             answer = co_await std::move(sending);

@@ -74,9 +74,7 @@ private:
     // Sends `request` inside the access wrapper; 2xx gives the body, 401 raises ApiException
     // "unauthorized", any other status SupportHttpError.
     QCoro::Task<QByteArray> authorized(HttpRequest request);
-    static QCoro::Task<QByteArray> sendChecked(std::shared_ptr<HttpClient> client,
-                                               HttpRequest request,
-                                               std::chrono::milliseconds limit);
+    static void check(const HttpExchange::Reply &reply);
 
     QPointer<AccountProvider> m_account;
     Seams m_seams;

@@ -2,7 +2,6 @@
 
 #include "support/support_fields.h"
 #include "util/record_fields.h"
-#include "util/record_format_error.h"
 
 SupportTicketThread SupportTicketThread::fromJson(const nlohmann::ordered_json &object)
 {
@@ -12,10 +11,7 @@ SupportTicketThread SupportTicketThread::fromJson(const nlohmann::ordered_json &
     const auto *ticket = SupportFields::member(object, "ticket");
     thread.ticket = SupportTicketSummary::fromJson(
         ticket && !ticket->is_null() ? *ticket : nlohmann::ordered_json::object());
-    const auto *messages = SupportFields::member(object, "messages");
-    if (messages && !messages->is_null()) {
-        if (!messages->is_array())
-            throw RecordFormatError(QStringLiteral("SupportTicketThread.messages is no list"));
+    if (const auto *messages = RecordFields::list(object, record, "messages")) {
         for (const auto &m : *messages)
             thread.messages.append(SupportTicketMessage::fromJson(m));
     }
