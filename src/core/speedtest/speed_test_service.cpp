@@ -339,11 +339,11 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runUpload(Setup setup, Q
     co_return Rates{mbpsOf(bytes, sendingEnded - start), meter.peak};
 }
 
-SpeedTestRun *SpeedTestService::run(QString serverLabel, QString serverAddress, QString socksListen,
-                                    ResultCallback onResult, QObject *parent)
+std::unique_ptr<SpeedTestRun> SpeedTestService::run(QString serverLabel, QString serverAddress,
+                                                    QString socksListen, ResultCallback onResult)
 {
-    auto *stream = new SpeedTestRun(parent);
-    startDetached(runTest(m_setup, stream, std::move(serverLabel), std::move(serverAddress),
+    auto stream = std::make_unique<SpeedTestRun>();
+    startDetached(runTest(m_setup, stream.get(), std::move(serverLabel), std::move(serverAddress),
                           std::move(socksListen), std::move(onResult)),
                   QStringLiteral("[speed_test] run"));
     return stream;

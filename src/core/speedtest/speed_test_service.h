@@ -75,9 +75,10 @@ public:
     static QString resolveSocksListen();
 
     // Starts a test on the next turn of the event loop. `onResult` receives the one result,
-    // error or not, before the last event; the run closes when the test has ended.
-    SpeedTestRun *run(QString serverLabel, QString serverAddress, QString socksListen,
-                      ResultCallback onResult, QObject *parent = nullptr);
+    // error or not, before the last event; the run closes when the test has ended. Dropping
+    // the run only stops its reports.
+    std::unique_ptr<SpeedTestRun> run(QString serverLabel, QString serverAddress,
+                                      QString socksListen, ResultCallback onResult);
 
     QList<SpeedTestResult> loadHistory() const;
     void clearHistory();

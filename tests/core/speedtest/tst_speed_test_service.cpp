@@ -112,13 +112,13 @@ public:
     Observer(SpeedTestService &service, const QString &listen, bool readStats = false)
     {
         m_clock.start();
-        SpeedTestRun *run = service.run(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:9"),
-                                        listen, [this](const SpeedTestResult &r) {
-                                            if (seen.eventsBeforeResult < 0)
-                                                seen.eventsBeforeResult = int(seen.events.size());
-                                            seen.results.append(r);
-                                        });
-        m_run.reset(run);
+        m_run = service.run(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:9"), listen,
+                            [this](const SpeedTestResult &r) {
+                                if (seen.eventsBeforeResult < 0)
+                                    seen.eventsBeforeResult = int(seen.events.size());
+                                seen.results.append(r);
+                            });
+        SpeedTestRun *run = m_run.get();
         QObject::connect(run, &SpeedTestRun::progress, run, [this, readStats](const auto &p) {
             Event e{p, m_clock.elapsed(), std::nullopt};
             const bool boundary = p.mbps == 0 && p.fraction == 0;
@@ -562,11 +562,11 @@ private slots:
         ManualClock clock;
         SpeedTestService service(prefs, clock, scaledTimings());
         int results = 0;
-        auto *run = service.run(QStringLiteral("a"), QStringLiteral("a:1"), listen,
-                                [&](const SpeedTestResult &) { ++results; });
-        QSignalSpy progress(run, &SpeedTestRun::progress);
+        auto run = service.run(QStringLiteral("a"), QStringLiteral("a:1"), listen,
+                               [&](const SpeedTestResult &) { ++results; });
+        QSignalSpy progress(run.get(), &SpeedTestRun::progress);
         QVERIFY(progress.wait(2000));
-        delete run; // the screen went away
+        run.reset(); // the screen went away
         QTRY_COMPARE_WITH_TIMEOUT(results, 1, 10000);
         QCOMPARE(service.loadHistory().size(), 1);
     }
