@@ -23,7 +23,8 @@ using Fake = FakeSpeedEndpoint;
 namespace {
 
 // One header second of the endpoints, and every client duration scaled to it. The stand-in
-// core's runs are longer, so that the rates can be checked against its byte counts.
+// core's runs are longer, so that the rates can be checked against its byte counts; with a
+// dozen whole tests the executable takes about 7 s.
 constexpr int kSecondMs = 40;
 constexpr int kFakeSecondMs = 20;
 
