@@ -82,18 +82,26 @@ void SimApi::addSupportRoutes()
             return SimResponse::error(404, "ticket_not_found");
         });
 
-    add("POST", "/v1/support/tickets", true, [this](const SimRequest &r, auto, SimSession *ses) {
+    // An anonymous ticket may come without a bearer token; it is then filed under no account.
+    add("POST", "/v1/support/tickets", false, [this](const SimRequest &r, auto, SimSession *) {
         SimResponse refusal;
         const auto body = objectBody(r, &refusal);
         if (!body)
             return refusal;
+        const bool anonymous = body->value("anonymous", false);
+        SimSession *ses = nullptr;
+        if (!anonymous || !r.header("Authorization").isEmpty()) {
+            ses = authenticate(r, &refusal);
+            if (!ses)
+                return refusal;
+        }
         const QString text = str(*body, "body");
         if (str(*body, "subject").trimmed().isEmpty() || text.trimmed().isEmpty())
             return SimResponse::error(400, "invalid_input", "subject and body are required");
         SimTicket t;
         t.id = QStringLiteral("tkt_") + SimState::randomToken(6);
         t.number = m_state.nextTicketNumber();
-        t.accountId = body->value("anonymous", false) ? QString() : ses->accountId;
+        t.accountId = anonymous ? QString() : ses->accountId;
         t.subject = str(*body, "subject");
         t.category = str(*body, "category");
         t.updatedAt = m_state.now();

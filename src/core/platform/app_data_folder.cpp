@@ -34,3 +34,11 @@ std::optional<QString> AppDataFolder::productFolder()
         return std::nullopt;
     return *base + QStringLiteral("/tavrin");
 }
+
+std::optional<QString> AppDataFolder::coreLogFile()
+{
+    const auto folder = productFolder();
+    if (!folder)
+        return std::nullopt;
+    return *folder + QStringLiteral("/logs/tavrin.log");
+}

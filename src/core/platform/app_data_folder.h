@@ -12,4 +12,7 @@ public:
     static std::optional<QString> root();
     // root() followed by "/tavrin".
     static std::optional<QString> productFolder();
+    // The native core's log file, which the log viewer shows: "logs/tavrin.log" in the
+    // product's folder.
+    static std::optional<QString> coreLogFile();
 };

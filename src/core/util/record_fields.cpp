@@ -106,6 +106,31 @@ void requireObject(const nlohmann::ordered_json &value, const char *record)
             QStringLiteral("%1: expected a JSON object").arg(QString::fromUtf8(record)));
 }
 
+nlohmann::ordered_json parseObject(const QByteArray &body, const char *record)
+{
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(body.toStdString());
+    } catch (const nlohmann::ordered_json::exception &e) {
+        throw RecordFormatError(QStringLiteral("%1: the answer is no JSON (%2)")
+                                    .arg(QString::fromUtf8(record), QString::fromUtf8(e.what())));
+    }
+    requireObject(json, record);
+    return json;
+}
+
+const nlohmann::ordered_json *list(const nlohmann::ordered_json &object, const char *record,
+                                   const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    if (!it->is_array())
+        throw RecordFormatError(QStringLiteral("%1.%2: expected a list")
+                                    .arg(QString::fromUtf8(record), QString::fromUtf8(key)));
+    return &*it;
+}
+
 nlohmann::ordered_json toJsonArray(const QStringList &list)
 {
     auto array = nlohmann::ordered_json::array();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,11 @@ std::optional<QStringList> textList(const nlohmann::ordered_json &object, const 
 
 // Raises RecordFormatError unless `value` is a JSON object.
 void requireObject(const nlohmann::ordered_json &value, const char *record);
+// A body that must be a JSON object; RecordFormatError otherwise.
+nlohmann::ordered_json parseObject(const QByteArray &body, const char *record);
+// The array member `key`: nullptr when absent or null, RecordFormatError when no array.
+const nlohmann::ordered_json *list(const nlohmann::ordered_json &object, const char *record,
+                                   const char *key);
 
 QString fromJsonText(const nlohmann::ordered_json &value);
 nlohmann::ordered_json toJsonArray(const QStringList &list);
