@@ -107,6 +107,18 @@ BlurCache::Sprite BlurCache::disc(QPointF centre, qreal radius, qreal sigma, QCo
     return sprite;
 }
 
+BlurCache::Sprite BlurCache::roundedRect(QPointF topLeft, QSizeF size, qreal radius, qreal sigma,
+                                         QColor colour, qreal dpr)
+{
+    const Key key{{2, q(size.width()), q(size.height()), q(radius), q(sigma), qint64(colour.rgba()),
+                   q(dpr), 0, 0}};
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr);
+    sprite.topLeft += topLeft;
+    return sprite;
+}
+
 BlurCache::Sprite BlurCache::arc(qreal radius, qreal sweepDeg, qreal strokeWidth, qreal sigma,
                                  QColor colour, qreal dpr)
 {

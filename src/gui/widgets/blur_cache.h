@@ -29,6 +29,9 @@ public:
 
     // A filled disc at `centre`.
     Sprite disc(QPointF centre, qreal radius, qreal sigma, QColor colour, qreal dpr);
+    // A filled rounded rectangle of `size` whose top-left corner is at `topLeft`.
+    Sprite roundedRect(QPointF topLeft, QSizeF size, qreal radius, qreal sigma, QColor colour,
+                       qreal dpr);
     // A stroked arc with round caps around the origin, starting on the positive x axis and
     // sweeping clockwise; the caller turns it into place, so a turning arc keeps its sprite.
     Sprite arc(qreal radius, qreal sweepDeg, qreal strokeWidth, qreal sigma, QColor colour,

@@ -1,7 +1,9 @@
 #include "widgets/logo_power_button.h"
 
+#include "theme/theme.h"
 #include "widgets/blur_cache.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -13,9 +15,11 @@ LogoPowerButton::LogoPowerButton(TunnelState state, qreal size, const QString &l
     , m_ticker([this] { advanceFrame(); })
     , m_cache(cache ? *cache : BlurCache::shared())
     , m_size(size)
-    , m_primary(QColor::fromRgba(0xFF00C853))
-    , m_error(QColor::fromRgba(0xFFD32F2F))
 {
+    const Theme &theme = Theme::current();
+    m_primary = theme.colors.primary;
+    m_error = theme.colors.error;
+    m_dark = theme.isDark();
     setObjectName(QStringLiteral("power_button"));
     setAccessibleName(label);
     setToolTip(QString());
@@ -85,7 +89,7 @@ void LogoPowerButton::paintEvent(QPaintEvent *)
     m_painted = currentFrame();
     QPainter painter(this);
     m_painted.paint(painter, markRect(), painter.device()->devicePixelRatioF(), m_cache);
-    if (hasFocus()) {
+    if (m_keyboardFocus && hasFocus()) {
         // A keyboard user sees where the focus is: a faint ring around the mark.
         QColor ring = m_primary;
         ring.setAlphaF(0.5f);
@@ -94,6 +98,19 @@ void LogoPowerButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(markRect().adjusted(2, 2, -2, -2));
     }
+}
+
+void LogoPowerButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void LogoPowerButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 bool LogoPowerButton::hitButton(const QPoint &pos) const

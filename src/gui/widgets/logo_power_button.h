@@ -27,7 +27,8 @@ public:
 
     void setState(TunnelState state);
     TunnelState state() const { return m_drive.state(); }
-    // The theme's primary and error colours and whether the theme is dark.
+    // The theme's primary and error colours and whether the theme is dark; the current theme's
+    // at construction.
     void setColours(const QColor &primary, const QColor &error, bool darkTheme);
 
     // The square the mark is drawn in, `size` wide, centred in the widget.
@@ -44,6 +45,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void syncTicker();
@@ -56,4 +59,5 @@ private:
     QColor m_error;
     bool m_dark = false;
     MarkPainter m_painted;
+    bool m_keyboardFocus = false; // the focus ring shows only for focus reached by keyboard
 };
