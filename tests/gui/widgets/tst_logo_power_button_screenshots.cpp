@@ -10,7 +10,6 @@
 
 #include <functional>
 
-Q_DECLARE_METATYPE(ScreenshotVariant)
 
 // The power button in each state it rests or pauses in, light and dark, English and Persian.
 class TestLogoPowerButtonScreenshots final : public QObject
