@@ -11,7 +11,6 @@ BannerCard::BannerCard(QWidget *parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setContentsMargins(outerMargins + padding);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 void BannerCard::setColors(const QColor &fill, const QColor &border)
