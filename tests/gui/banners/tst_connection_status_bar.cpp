@@ -1,9 +1,14 @@
+#include "banners/connection_status_bar.h"
 #include "banners/connection_status_bar_content.h"
-
 #include "l10n/app_localizations.h"
 #include "l10n/lookup_app_localizations.h"
+#include "widgets/text_button.h"
+
+#include "core/tunnel/tunnel_rig.h"
+#include "support/screenshot.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -79,6 +84,109 @@ private slots:
         QTEST(got->text, "text");
         QTEST(got->action, "action");
         QTEST(got->actionLabel, "actionLabel");
+    }
+
+    // ------------------------------------------------------------ the widget on the real holder
+
+    void cancelWhileConnectingHidesTheBar()
+    {
+        ScreenshotVariant{}.apply();
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        int taps = 0;
+        ConnectionStatusBar bar(t, [&] { ++taps; });
+        QVERIFY(bar.isHidden()); // disconnected: no space
+        rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
+        auto attempt = t.connect();
+        QTRY_COMPARE(t.state(), TunnelState::connecting);
+        bar.resize(400, ConnectionStatusBar::barHeight);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.content()->text, QStringLiteral("Connecting... · 127.0.0.1"));
+        QCOMPARE(bar.accessibleName(), bar.content()->text);
+        QCOMPARE(bar.actionButton()->text(), QStringLiteral("Cancel"));
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(40, 20));
+        QCOMPARE(taps, 1);
+        bar.actionButton()->click(); // its own tap: no tap of the bar
+        QCOMPARE(taps, 1);
+        rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
+        awaitTask(std::move(attempt));
+        QTRY_COMPARE(t.state(), TunnelState::disconnected);
+        QVERIFY(bar.isHidden());
+    }
+
+    void retryAfterAFailureConnectsAgain()
+    {
+        ScreenshotVariant{}.apply();
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        ConnectionStatusBar bar(t, [] {});
+        rig.core.scriptResult(QStringLiteral("TavrinStartDesktopVPN"),
+                              QStringLiteral("biometric_required_canceled"));
+        awaitTask(t.connect());
+        QCOMPARE(t.state(), TunnelState::error);
+        QVERIFY(!bar.isHidden());
+        QCOMPARE(bar.content()->text, en->biometricRequiredCanceled());
+        QCOMPARE(bar.actionButton()->text(), QStringLiteral("Retry"));
+        rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
+        bar.actionButton()->click();
+        QTRY_COMPARE(t.state(), TunnelState::connecting);
+        QCOMPARE(bar.content()->text, QStringLiteral("Connecting... · 127.0.0.1"));
+        rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
+        QTRY_COMPARE(t.state(), TunnelState::connected);
+        QVERIFY(bar.isHidden());
+        awaitTask(t.disconnect());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        for (const ScreenshotVariant &v : Screenshots::variants(false))
+            QTest::newRow(qPrintable(v.suffix())) << v;
+    }
+    // The bar in its three states, over the top of a page.
+    void screenshots()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        variant.apply();
+        const auto texts = AppLocalizations::current();
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(QStringLiteral("nl-ams-1.example.net:443"))});
+        TunnelProvider &t = rig.load();
+        auto shoot = [&](const QString &state) {
+            QWidget page;
+            auto *column = new QVBoxLayout(&page);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *bar = new ConnectionStatusBar(t, [] {});
+            column->addWidget(bar);
+            column->addStretch(1);
+            QVERIFY(!Screenshots::capture(page, QStringLiteral("status_bar_") + state, variant,
+                                          QSize(400, 72))
+                         .isEmpty());
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->height(), ConnectionStatusBar::barHeight);
+        };
+        rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
+        auto attempt = t.connect();
+        QTRY_COMPARE(t.state(), TunnelState::connecting);
+        shoot(QStringLiteral("connecting"));
+        rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
+        awaitTask(std::move(attempt));
+        rig.core.hold(QStringLiteral("TavrinStopTunnel"));
+        auto stopping = t.disconnect();
+        QTRY_COMPARE(t.state(), TunnelState::disconnecting);
+        shoot(QStringLiteral("disconnecting"));
+        rig.core.release(QStringLiteral("TavrinStopTunnel"));
+        awaitTask(std::move(stopping));
+        rig.core.scriptResult(QStringLiteral("TavrinStartDesktopVPN"),
+                              QStringLiteral("dial tcp 203.0.113.7:443: i/o timeout after 20 s "
+                                             "while the handshake was still waiting"));
+        awaitTask(t.connect());
+        QCOMPARE(t.state(), TunnelState::error);
+        shoot(QStringLiteral("error"));
+        QVERIFY(texts);
     }
 };
 
