@@ -1,7 +1,10 @@
 #include "widgets/flag_painter.h"
 #include "widgets/locale_flag.h"
 
+#include "support/screenshot.h"
+
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
 
@@ -209,6 +212,26 @@ private slots:
         QVERIFY(FlagPainter(QStringLiteral("ru")).shouldRepaint(FlagPainter(QStringLiteral("fa"))));
         QVERIFY(
             !FlagPainter(QStringLiteral("ru")).shouldRepaint(FlagPainter(QStringLiteral("ru"))));
+    }
+
+    // The five flags and a fallback, at the settings screen's 28 and at twice that, to look at.
+    void screenshot()
+    {
+        const ScreenshotVariant variant;
+        variant.apply();
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        for (const qreal size : {28.0, 56.0}) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(12);
+            for (const char *code : {"en", "ru", "zh", "fa", "kk", "de"})
+                row->addWidget(new LocaleFlag(QString::fromLatin1(code), size));
+            row->addStretch(1);
+            column->addLayout(row);
+        }
+        QVERIFY(
+            !Screenshots::capture(page, QStringLiteral("locale_flags"), variant, QSize(420, 120))
+                 .isEmpty());
     }
 };
 
