@@ -30,7 +30,7 @@ KillSwitchBlockedBanner::KillSwitchBlockedBanner(TunnelProvider &tunnel, QWidget
 {
     setObjectName(QStringLiteral("kill_switch_blocked_banner"));
     const Theme &theme = Theme::current();
-    const auto texts = AppLocalizations::of(parent);
+    const auto texts = AppLocalizations::of(this);
     const QColor amber = Theme::warning();
     m_card->setColors(bannerSurface(theme, withOpacity(amber, 0.12)), withOpacity(amber, 0.40));
     m_card->setShadows(bannerShadow());

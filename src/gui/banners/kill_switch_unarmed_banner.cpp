@@ -22,7 +22,7 @@ KillSwitchUnarmedBanner::KillSwitchUnarmedBanner(QWidget *parent)
 {
     setObjectName(QStringLiteral("kill_switch_unarmed_banner"));
     const Theme &theme = Theme::current();
-    const auto texts = AppLocalizations::of(parent);
+    const auto texts = AppLocalizations::of(this);
     const QColor error = theme.colors.error;
     m_card->setColors(bannerSurface(theme, withOpacity(error, 0.12)), withOpacity(error, 0.40));
     m_card->setShadows(bannerShadow());

@@ -21,8 +21,8 @@ KillSwitchWarningBanner::Kind KillSwitchWarningBanner::kindFor(bool killSwitchUn
 KillSwitchWarningBanner::KillSwitchWarningBanner(TunnelProvider &tunnel, QWidget *parent)
     : QWidget(parent)
     , m_tunnel(&tunnel)
-    , m_blocked(new KillSwitchBlockedBanner(tunnel, parent))
-    , m_unarmed(new KillSwitchUnarmedBanner(parent))
+    , m_blocked(new KillSwitchBlockedBanner(tunnel, this))
+    , m_unarmed(new KillSwitchUnarmedBanner(this))
 {
     setObjectName(QStringLiteral("kill_switch_warning_banner"));
     auto *layout = new QVBoxLayout(this);
