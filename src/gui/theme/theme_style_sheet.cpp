@@ -25,7 +25,7 @@ QColor over(const QColor &top, const QColor &bottom)
 const char *const kTemplate = R"QSS(
 QToolTip { background: {inverseSurface}; color: {onInverseSurface}; border: none;
     border-radius: 6px; padding: 6px 8px; }
-QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }
+QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: {scrollHandle}; border-radius: 3px; min-height: 32px; min-width: 32px; }
@@ -42,7 +42,7 @@ Label[tone="primary"] { color: {primary}; }
 Label[tone="error"] { color: {error}; }
 Label[tone="good"] { color: {good}; }
 Label[tone="warning"] { color: {warning}; }
-SectionHeader { color: {onSurfaceVariant}; padding: 0px 4px; }
+SectionHeader { color: {onSurfaceVariant}; }
 
 FilledButton { background: {primary}; color: {onPrimary}; border: none;
     border-radius: {rButton}px; padding: 0px 20px; min-height: 40px; }

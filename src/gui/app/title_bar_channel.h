@@ -1,0 +1,18 @@
+#pragma once
+
+class HostChannel;
+
+// The host side of the window channel: on Windows "setDarkTitleBar" (one bool) switches the title
+// bar of every top-level window to the dark or light look through DWM, and windows opened later
+// follow the last choice. Elsewhere nothing answers the channel.
+class TitleBarChannel final
+{
+public:
+    explicit TitleBarChannel(HostChannel &channel);
+    ~TitleBarChannel();
+    TitleBarChannel(const TitleBarChannel &) = delete;
+    TitleBarChannel &operator=(const TitleBarChannel &) = delete;
+
+private:
+    HostChannel &m_channel;
+};
