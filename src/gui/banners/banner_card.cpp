@@ -34,14 +34,15 @@ QRectF BannerCard::cardRect() const
 void BannerCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Shadow sprites come at their blur's resolution and are scaled while drawn.
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF box = cardRect();
     const qreal radius = Theme::current().radii.card;
     const qreal dpr = devicePixelRatioF();
     for (const BoxShadow &shadow : m_shadows) {
         const auto sprite = BlurCache::shared().roundedRect(
             box.topLeft() + shadow.offset, box.size(), radius, shadow.sigma(), shadow.color, dpr);
-        painter.drawImage(sprite.topLeft, sprite.image);
+        sprite.draw(painter);
     }
     QPainterPath path;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);

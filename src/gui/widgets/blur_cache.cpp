@@ -74,6 +74,11 @@ void boxLine(const quint32 *src, int stride, quint32 *dst, int count, int radius
 }
 } // namespace
 
+void BlurCache::Sprite::draw(QPainter &painter) const
+{
+    painter.drawImage(QRectF(topLeft, image.deviceIndependentSize()), image);
+}
+
 BlurCache::BlurCache(qsizetype maxKilobytes)
     : m_sprites(maxKilobytes)
 {
@@ -102,7 +107,7 @@ BlurCache::Sprite BlurCache::disc(QPointF centre, qreal radius, qreal sigma, QCo
     const Key key{{0, q(radius), q(sigma), qint64(colour.rgba()), q(dpr), 0, 0, 0, 0}};
     QPainterPath shape;
     shape.addEllipse(QPointF(0, 0), radius, radius);
-    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr);
+    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr, true);
     sprite.topLeft += centre;
     return sprite;
 }
@@ -114,7 +119,7 @@ BlurCache::Sprite BlurCache::roundedRect(QPointF topLeft, QSizeF size, qreal rad
                    q(dpr), 0, 0}};
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr);
+    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr, true);
     sprite.topLeft += topLeft;
     return sprite;
 }
@@ -125,11 +130,12 @@ BlurCache::Sprite BlurCache::arc(qreal radius, qreal sweepDeg, qreal strokeWidth
     const Key key{
         {1, q(radius), q(sigma), qint64(colour.rgba()), q(dpr), q(sweepDeg), q(strokeWidth), 0, 0}};
     return render(key, arcPath(QPointF(0, 0), radius, 0, sweepDeg), true, strokeWidth, sigma,
-                  colour, dpr);
+                  colour, dpr, false);
 }
 
 BlurCache::Sprite BlurCache::render(const Key &key, const QPainterPath &shape, bool stroke,
-                                    qreal strokeWidth, qreal sigma, QColor colour, qreal dpr)
+                                    qreal strokeWidth, qreal sigma, QColor colour, qreal dpr,
+                                    bool upright)
 {
     if (const Sprite *hit = m_sprites.object(key))
         return *hit;
@@ -163,19 +169,23 @@ BlurCache::Sprite BlurCache::render(const Key &key, const QPainterPath &shape, b
     }
     blur(work, deviceSigma * scale);
     QImage image;
-    if (small == full) {
+    if (small == full || !upright) {
+        // A sprite that is turned into place is resampled while drawn anyway: keep it small.
         image = std::move(work);
+        image.setDevicePixelRatio(qreal(small.width()) / bounds.width());
     } else {
-        // Bilinear scaling through a painter: QImage::scaled would hand the work to threads,
-        // whose start-up costs more than the scaling itself at these sizes.
+        // An upright one is drawn pixel for pixel on every frame that finds it: scale it up
+        // once, through a painter (QImage::scaled would hand the work to threads, whose start-up
+        // costs more than the scaling itself at these sizes).
         image = QImage(full, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(QRectF(QPointF(0, 0), QSizeF(full)), work);
+        p.end();
+        image.setDevicePixelRatio(dpr);
     }
-    image.setDevicePixelRatio(dpr);
 
     Sprite sprite{std::move(image), bounds.topLeft()};
     const qsizetype cost = qMax<qsizetype>(1, sprite.image.sizeInBytes() / 1024);

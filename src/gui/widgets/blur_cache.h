@@ -8,9 +8,13 @@
 
 #include <array>
 
+class QPainter;
+
 // Gaussian-blurred sprites of simple shapes, kept by shape, size, device pixel ratio and colour,
 // so an animation that comes back to a frame, or rests on one, blurs nothing again. A sprite is
-// blurred at reduced resolution when its blur is wide, which looks the same and costs a fraction.
+// blurred at reduced resolution when its blur is wide (about three pixels per sigma), which looks
+// the same and costs a fraction; an arc, which is turned into place when drawn, is kept at that
+// resolution. Draw sprites with Sprite::draw and QPainter::SmoothPixmapTransform.
 class BlurCache final
 {
 public:
@@ -19,6 +23,10 @@ public:
     {
         QImage image;
         QPointF topLeft;
+
+        // Draws the sprite at its logical place and size (QPainter would draw an image whose
+        // device pixel ratio is below 1 at its pixel size).
+        void draw(QPainter &painter) const;
     };
 
     explicit BlurCache(qsizetype maxKilobytes = 12 * 1024);
@@ -58,8 +66,9 @@ private:
         }
     };
 
+    // `upright`: drawn without a turn, so worth keeping at full resolution.
     Sprite render(const Key &key, const QPainterPath &shape, bool stroke, qreal strokeWidth,
-                  qreal sigma, QColor colour, qreal dpr);
+                  qreal sigma, QColor colour, qreal dpr, bool upright);
 
     QCache<Key, Sprite> m_sprites;
     int m_misses = 0;

@@ -43,7 +43,7 @@ QColor withOpacity(QColor colour, double opacity)
 void drawSprite(QPainter &painter, const BlurCache::Sprite &sprite, double opacity)
 {
     painter.setOpacity(clamp01(opacity));
-    painter.drawImage(sprite.topLeft, sprite.image);
+    sprite.draw(painter);
     painter.setOpacity(1.0);
 }
 

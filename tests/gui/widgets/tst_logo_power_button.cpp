@@ -123,14 +123,21 @@ private slots:
         QCOMPARE(c.misses(), 4);
         const auto sprite = c.disc(QPointF(0, 0), 60, 8, QColor(Qt::green), 2.0);
         QCOMPARE(c.misses(), 4);
-        QCOMPARE(sprite.image.devicePixelRatio(), 2.0);
-        // Blurred: the centre is solid, the rim half way, and the glow reaches beyond it.
+        // An upright sprite is kept at full resolution; its logical size is the disc and its blur.
         const QImage &img = sprite.image;
-        const QPoint mid(img.width() / 2, img.height() / 2);
-        QVERIFY(qAlpha(img.pixel(mid)) > 250);
-        const int rim = qAlpha(img.pixel(mid + QPoint(120, 0)));
-        QVERIFY2(rim > 100 && rim < 160, qPrintable(QString::number(rim)));
-        QVERIFY(qAlpha(img.pixel(mid + QPoint(140, 0))) > 0);
+        const qreal ratio = img.devicePixelRatio();
+        QCOMPARE(ratio, 2.0);
+        QVERIFY(qAbs(img.deviceIndependentSize().width() - 2 * (60 + 3 * 8 + 1)) < 1.0);
+        QCOMPARE(sprite.topLeft, QPointF(-85, -85));
+        // Blurred: the centre is solid, the rim half way, and the glow reaches beyond it.
+        auto alphaAt = [&](qreal logicalX) {
+            const QPoint p(int((85 + logicalX) * ratio), int(85 * ratio));
+            return qAlpha(img.pixel(p));
+        };
+        QVERIFY(alphaAt(0) > 250);
+        const int rim = alphaAt(60);
+        QVERIFY2(rim > 90 && rim < 170, qPrintable(QString::number(rim)));
+        QVERIFY(alphaAt(70) > 0);
     }
 };
 
