@@ -6,6 +6,7 @@
 
 #include "core/tunnel/tunnel_rig.h"
 #include "support/screenshot.h"
+#include "support/screenshot_rows.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -140,12 +141,7 @@ private slots:
         awaitTask(t.disconnect());
     }
 
-    void screenshots_data()
-    {
-        QTest::addColumn<ScreenshotVariant>("variant");
-        for (const ScreenshotVariant &v : Screenshots::variants(false))
-            QTest::newRow(qPrintable(v.suffix())) << v;
-    }
+    void screenshots_data() { addScreenshotRows(); }
     // The bar in its three states, over the top of a page.
     void screenshots()
     {

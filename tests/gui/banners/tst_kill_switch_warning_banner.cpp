@@ -10,6 +10,7 @@
 
 #include "core/tunnel/tunnel_rig.h"
 #include "support/screenshot.h"
+#include "support/screenshot_rows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,6 +48,21 @@ TunnelProvider &loaded(TunnelRig &rig, bool killSwitch)
     awaitTask(t.setKillSwitch(killSwitch));
     return t;
 }
+
+// The banner in a shown window over a loaded holder with the kill switch on.
+struct ShownBanner
+{
+    TunnelRig rig;
+    TunnelProvider &tunnel = loaded(rig, true);
+    QWidget window;
+    KillSwitchWarningBanner *banner = new KillSwitchWarningBanner(tunnel, &window);
+
+    ShownBanner()
+    {
+        (new QVBoxLayout(&window))->addWidget(banner);
+        window.show();
+    }
+};
 
 bool monospaceShown(const KillSwitchWarningBanner &banner)
 {
@@ -158,13 +174,11 @@ private slots:
 
     void explanationLeadsToTheConfirmationWhichCancelLeavesOn()
     {
-        TunnelRig rig;
-        TunnelProvider &t = loaded(rig, true);
-        QWidget window;
-        auto *banner = new KillSwitchWarningBanner(t, &window);
-        (new QVBoxLayout(&window))->addWidget(banner);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownBanner shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        TunnelRig &rig = shown.rig;
+        TunnelProvider &t = shown.tunnel;
+        KillSwitchWarningBanner *banner = shown.banner;
         banner->findChild<QPushButton *>(QStringLiteral("kill_switch_what_does_it_mean"))->click();
         KitDialog *explanation = openDialog();
         QVERIFY(explanation);
@@ -197,13 +211,11 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, off);
-        TunnelRig rig;
-        TunnelProvider &t = loaded(rig, true);
-        QWidget window;
-        auto *banner = new KillSwitchWarningBanner(t, &window);
-        (new QVBoxLayout(&window))->addWidget(banner);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownBanner shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        TunnelRig &rig = shown.rig;
+        TunnelProvider &t = shown.tunnel;
+        KillSwitchWarningBanner *banner = shown.banner;
         banner->findChild<QPushButton *>(QStringLiteral("kill_switch_disable_temporarily"))
             ->click();
         KitDialog *confirmation = openDialog();
@@ -222,12 +234,7 @@ private slots:
         QCOMPARE(banner->kind(), off ? Kind::none : Kind::blocked);
     }
 
-    void screenshots_data()
-    {
-        QTest::addColumn<ScreenshotVariant>("variant");
-        for (const ScreenshotVariant &v : Screenshots::variants(false))
-            QTest::newRow(qPrintable(v.suffix())) << v;
-    }
+    void screenshots_data() { addScreenshotRows(); }
     // The banner overlay over a connect-like body, with the amber and with the red banner.
     void screenshots()
     {

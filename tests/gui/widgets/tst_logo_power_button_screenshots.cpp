@@ -4,12 +4,12 @@
 
 #include "support/manual_monotonic_clock.h"
 #include "support/screenshot.h"
+#include "support/screenshot_rows.h"
 
 #include <QHBoxLayout>
 #include <QTest>
 
 #include <functional>
-
 
 // The power button in each state it rests or pauses in, light and dark, English and Persian.
 class TestLogoPowerButtonScreenshots final : public QObject
@@ -17,12 +17,7 @@ class TestLogoPowerButtonScreenshots final : public QObject
     Q_OBJECT
 
 private slots:
-    void states_data()
-    {
-        QTest::addColumn<ScreenshotVariant>("variant");
-        for (const ScreenshotVariant &v : Screenshots::variants(false))
-            QTest::newRow(qPrintable(v.suffix())) << v;
-    }
+    void states_data() { addScreenshotRows(); }
     void states()
     {
         QFETCH(ScreenshotVariant, variant);
