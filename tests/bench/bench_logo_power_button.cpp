@@ -21,6 +21,7 @@ struct Figures
 {
     double meanMs = 0;
     double worstMs = 0;
+    int worstFrame = 0;
     int misses = 0;
 };
 
@@ -60,7 +61,9 @@ Figures run(BlurCache &cache, qreal dpr, const QString &folder = QString())
     for (double t : times)
         f.meanMs += t;
     f.meanMs /= double(times.size());
-    f.worstMs = *std::max_element(times.begin(), times.end());
+    const auto worst = std::max_element(times.begin(), times.end());
+    f.worstMs = *worst;
+    f.worstFrame = int(worst - times.begin());
     f.misses = cache.misses() - missesBefore;
     return f;
 }
@@ -77,9 +80,11 @@ int main(int argc, char **argv)
     std::printf("power button, 180 px, device pixel ratio %.2g, 600 frames, connecting -> "
                 "connected\n",
                 dpr);
-    std::printf("  first run (empty blur cache): mean %.3f ms, worst %.3f ms, %d blurs\n",
-                cold.meanMs, cold.worstMs, cold.misses);
-    std::printf("  second run (warm blur cache): mean %.3f ms, worst %.3f ms, %d blurs\n",
-                warm.meanMs, warm.worstMs, warm.misses);
+    std::printf(
+        "  first run (empty blur cache): mean %.3f ms, worst %.3f ms (frame %d), %d blurs\n",
+        cold.meanMs, cold.worstMs, cold.worstFrame, cold.misses);
+    std::printf(
+        "  second run (warm blur cache): mean %.3f ms, worst %.3f ms (frame %d), %d blurs\n",
+        warm.meanMs, warm.worstMs, warm.worstFrame, warm.misses);
     return 0;
 }
