@@ -87,11 +87,14 @@ QCoro::Task<void> KillSwitchBlockedBanner::explain()
         {texts->killSwitchTemporaryDisable(), true, DialogAction::Kind::text,
          QStringLiteral("dialog_disable_temporarily"), false},
     };
-    const QVariant answer = co_await KitDialog::ask(this, texts->killSwitchExplainTitle(),
-                                                    texts->killSwitchExplainBody(), actions);
+    // Named locals, not temporaries, around every co_await (g++ 12).
+    const QString title = texts->killSwitchExplainTitle();
+    const QString body = texts->killSwitchExplainBody();
+    const QVariant answer = co_await KitDialog::ask(this, title, body, actions);
     if (!self || !answer.toBool())
         co_return;
-    co_await confirmDisable();
+    QCoro::Task<void> confirmation = confirmDisable();
+    co_await std::move(confirmation);
 }
 
 QCoro::Task<void> KillSwitchBlockedBanner::confirmDisable()
@@ -107,5 +110,6 @@ QCoro::Task<void> KillSwitchBlockedBanner::confirmDisable()
     const bool yes = co_await confirmDialog(this, dialog);
     if (!self || !yes || !m_tunnel)
         co_return;
-    co_await m_tunnel->setKillSwitch(false);
+    QCoro::Task<void> turnOff = m_tunnel->setKillSwitch(false);
+    co_await std::move(turnOff);
 }
