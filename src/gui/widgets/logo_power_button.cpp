@@ -1,0 +1,119 @@
+#include "widgets/logo_power_button.h"
+
+#include "theme/theme.h"
+#include "widgets/blur_cache.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+#include <cmath>
+
+LogoPowerButton::LogoPowerButton(TunnelState state, qreal size, const QString &label,
+                                 QWidget *parent, const MonotonicClock &clock, BlurCache *cache)
+    : QAbstractButton(parent)
+    , m_drive(state, clock)
+    , m_ticker([this] { advanceFrame(); })
+    , m_cache(cache ? *cache : BlurCache::shared())
+    , m_size(size)
+{
+    const Theme &theme = Theme::current();
+    m_primary = theme.colors.primary;
+    m_error = theme.colors.error;
+    m_dark = theme.isDark();
+    setObjectName(QStringLiteral("power_button"));
+    setAccessibleName(label);
+    setToolTip(QString());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus); // a click gives no focus ring
+    setFixedSize(sizeHint());
+    syncTicker();
+}
+
+void LogoPowerButton::setState(TunnelState state)
+{
+    m_drive.setState(state);
+    advanceFrame();
+}
+
+void LogoPowerButton::setColours(const QColor &primary, const QColor &error, bool darkTheme)
+{
+    m_primary = primary;
+    m_error = error;
+    m_dark = darkTheme;
+    if (currentFrame().shouldRepaint(m_painted))
+        update();
+}
+
+QRectF LogoPowerButton::markRect() const
+{
+    const QSizeF box = size();
+    return QRectF((box.width() - m_size) / 2.0, (box.height() - m_size) / 2.0, m_size, m_size);
+}
+
+MarkPainter LogoPowerButton::currentFrame() const
+{
+    MarkPainter frame;
+    frame.progress = m_drive.progress();
+    frame.bloomClockMs = m_drive.bloomClockMs();
+    frame.primary = m_primary;
+    frame.track = MarkPainter::trackColour(m_dark);
+    frame.error = m_error;
+    frame.errorFlag = m_drive.state() == TunnelState::error;
+    return frame;
+}
+
+void LogoPowerButton::advanceFrame()
+{
+    m_drive.tick();
+    if (currentFrame().shouldRepaint(m_painted))
+        update();
+    syncTicker();
+}
+
+void LogoPowerButton::syncTicker()
+{
+    if (m_drive.isAnimating() && !m_ticker.isTicking())
+        m_ticker.start();
+    else if (!m_drive.isAnimating() && m_ticker.isTicking())
+        m_ticker.stop();
+}
+
+QSize LogoPowerButton::sizeHint() const
+{
+    const int side = int(std::ceil(m_size * (1.0 + 2.0 * glowMargin)));
+    return QSize(side, side);
+}
+
+void LogoPowerButton::paintEvent(QPaintEvent *)
+{
+    m_painted = currentFrame();
+    QPainter painter(this);
+    m_painted.paint(painter, markRect(), painter.device()->devicePixelRatioF(), m_cache);
+    if (m_keyboardFocus && hasFocus()) {
+        // A keyboard user sees where the focus is: a faint ring around the mark.
+        QColor ring = m_primary;
+        ring.setAlphaF(0.5f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ring, 1.5, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(markRect().adjusted(2, 2, -2, -2));
+    }
+}
+
+void LogoPowerButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void LogoPowerButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+bool LogoPowerButton::hitButton(const QPoint &pos) const
+{
+    return markRect().contains(pos);
+}
