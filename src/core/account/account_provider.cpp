@@ -180,8 +180,17 @@ QCoro::Task<void> AccountProvider::load()
     m_loaded = true;
     notify();
 
-    if (m_session && m_service)
+    if (m_session && m_service) {
         startDetached(_pullMe(), QStringLiteral("account record pull"));
+        // A failed location fetch at start-up is retried by the screens that need the list.
+        auto locations = [](AccountProvider *self) -> QCoro::Task<void> {
+            try {
+                co_await self->ensureLocations();
+            } catch (...) {
+            }
+        };
+        startDetached(locations(this), QStringLiteral("location fetch"));
+    }
 }
 
 QCoro::Task<void> AccountProvider::setServerUrl(QString url)

@@ -269,6 +269,7 @@ QCoro::Task<void> AccountProvider::_clearSessionLocal()
                                describeException(std::current_exception()));
         }
     }
+    forgetLocations();
 }
 
 void AccountProvider::sendLogout(const QString &refreshToken)
