@@ -4,6 +4,7 @@
 #include "loopback_address.h"
 #include "tcp_connect.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifndef TAVRIN_CONFIG_VERIFY_KEY
@@ -269,8 +270,10 @@ std::string SimulatedCore::policyStatus() const
         if (entry.is_object()) {
             const auto code = member<std::string>(category, "code", "");
             if (const auto it = m_recorded.categoryEnabled.find(code);
-                it != m_recorded.categoryEnabled.end())
+                it != m_recorded.categoryEnabled.end()) {
                 entry["enabled"] = it->second;
+                entry["user_override"] = it->second;
+            }
         }
         categories.push_back(std::move(entry));
     }
@@ -295,6 +298,12 @@ std::string SimulatedCore::policyCategoryRules(const std::string &code) const
 std::string SimulatedCore::setPolicyCategoryEnabled(const std::string &code, bool enabled)
 {
     std::lock_guard lock(m_mutex);
+    const auto categories = arrayMember(m_policy, "categories");
+    const bool known = std::any_of(categories.begin(), categories.end(), [&](const Json &c) {
+        return member<std::string>(c, "code", "") == code;
+    });
+    if (!known)
+        return "unknown policy category: " + code;
     m_recorded.categoryEnabled[code] = enabled;
     return {};
 }

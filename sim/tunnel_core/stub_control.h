@@ -33,6 +33,9 @@
 //       A tunnel starts as if the core adopted one ("config" as object or JSON text).
 //   {"cmd":"set_policy","bundle":{"active":true,"reason":"","categories":[{"code":"ads",...}],
 //                                 "rules":{"ads":[...]}}}
+//       A category switch answers "unknown policy category: <code>" for a code the bundle does
+//       not list; an accepted switch shows in the status as the category's "user_override" (and
+//       "enabled").
 //   {"cmd":"set_verify_key","key":"<base64url Ed25519 public key>"}   ("key":null: the default)
 //   {"cmd":"set_kill_switch_error","error":"..."}   (a kill switch then reports not armed)
 //   {"cmd":"set_probe_timeout_ms","ms":300}

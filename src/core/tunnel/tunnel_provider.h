@@ -56,7 +56,7 @@ struct TunnelProviderSeams
     // A name only working networking can resolve; its lookup is the connectivity check.
     QString connectivityHost = QStringLiteral("one.one.one.one");
     // Re-applies the saved policy category switches after a connect; gives the number applied.
-    // Empty until the policy holder exists.
+    // Empty: the switches saved in the preference store, replayed through the core.
     std::function<QCoro::Task<int>()> reapplyPolicyOverrides;
     TunnelTimings timings;
 };
@@ -117,10 +117,6 @@ public:
     void setOnConnectError(ConnectErrorCallback callback)
     {
         m_onConnectError = std::move(callback);
-    }
-    void setReapplyPolicyOverrides(std::function<QCoro::Task<int>()> reapply)
-    {
-        m_reapplyPolicyOverrides = std::move(reapply);
     }
 
     // --- configurations

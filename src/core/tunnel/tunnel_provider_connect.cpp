@@ -8,6 +8,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "routing/latency_store.h"
+#include "routing/policy_provider.h"
 #include "routing/split_tunnel_provider.h"
 #include "system/client_log.h"
 #include "system/system_event_service.h"
@@ -71,10 +72,11 @@ void TunnelProvider::enterError(const QString &message, bool watchForRecovery)
 
 QCoro::Task<void> TunnelProvider::applyPolicyOverrides()
 {
-    if (!m_reapplyPolicyOverrides)
-        co_return;
     try {
-        const int count = co_await m_reapplyPolicyOverrides();
+        auto replay = m_reapplyPolicyOverrides
+                          ? m_reapplyPolicyOverrides()
+                          : PolicyProvider::reapplySavedCategoryOverrides(m_preferences);
+        const int count = co_await std::move(replay);
         if (count > 0)
             log(QStringLiteral("re-applied ") + QString::number(count) +
                 QStringLiteral(" device policy override(s)"));

@@ -67,6 +67,20 @@ std::optional<qint64> integer(const nlohmann::ordered_json &object, const char *
     return value->get<qint64>();
 }
 
+std::optional<qint64> wholeNumber(const nlohmann::ordered_json &object, const char *record,
+                                  const char *key)
+{
+    const auto *value = member(object, key);
+    if (!value || !value->is_number_float())
+        return integer(object, record, key);
+    const double n = value->get<double>();
+    if (n >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (n <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(n);
+}
+
 std::optional<QStringList> textList(const nlohmann::ordered_json &object, const char *record,
                                     const char *key)
 {

@@ -17,6 +17,9 @@ std::optional<bool> flag(const nlohmann::ordered_json &object, const char *recor
 // Integers only: 5.0 and "5" are both wrong.
 std::optional<qint64> integer(const nlohmann::ordered_json &object, const char *record,
                               const char *key);
+// Any number; a fraction is cut towards zero (and held inside the integer range).
+std::optional<qint64> wholeNumber(const nlohmann::ordered_json &object, const char *record,
+                                  const char *key);
 std::optional<QStringList> textList(const nlohmann::ordered_json &object, const char *record,
                                     const char *key);
 

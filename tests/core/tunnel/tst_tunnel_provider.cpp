@@ -351,6 +351,40 @@ private slots:
         QVERIFY(!t.connectivityMonitorRunning());
     }
 
+    void startReplaysTheSavedCategorySwitches()
+    {
+        TunnelRig rig;
+        rig.realPolicyReplay = true;
+        rig.core.setPolicyBundle(
+            QJsonDocument::fromJson(R"({"categories":[{"code":"ads"},{"code":"social"}]})")
+                .object());
+        QVERIFY(rig.prefs.setString(QStringLiteral("policy_category_overrides_v1"),
+                                    QStringLiteral(R"({"ads":false,"gone":true,"social":true})")));
+        rig.saveConfigs({testConfig(loopServer(1))});
+        TunnelProvider &t = rig.load();
+        rig.core.clearJournal();
+        QTest::ignoreMessage(QtInfoMsg,
+                             "[policy] could not re-apply gone: unknown policy category: gone");
+        awaitTask(t.connect());
+        QCOMPARE(t.state(), TunnelState::connected);
+        QTRY_VERIFY(rig.log.contains(
+            QStringLiteral("[tunnel_provider] re-applied 2 device policy override(s)")));
+        const QStringList calls = rig.calls();
+        QCOMPARE(calls.count(QStringLiteral("TavrinSetPolicyCategoryEnabled")), 3);
+        QVERIFY(calls.indexOf(QStringLiteral("TavrinStartDesktopVPN")) <
+                calls.indexOf(QStringLiteral("TavrinSetPolicyCategoryEnabled")));
+        awaitTask(t.disconnect());
+
+        // A failed switch call ends the replay, which the tunnel holder logs.
+        rig.core.scriptNull(QStringLiteral("TavrinSetPolicyCategoryEnabled"));
+        awaitTask(t.connect());
+        QTRY_COMPARE(
+            rig.log.matching(QStringLiteral("[tunnel_provider] policy override re-apply failed: "))
+                .size(),
+            qsizetype(1));
+        QCOMPARE(t.state(), TunnelState::connected);
+    }
+
     void effectiveConfigurationCarriesTheSettings()
     {
         TunnelRig rig;

@@ -94,10 +94,11 @@ struct TunnelRig
         seams.deviceIds = &deviceIds;
         seams.lifecycle = &lifecycle;
         seams.connectivityHost = QStringLiteral("connectivity.test");
-        seams.reapplyPolicyOverrides = [this]() -> QCoro::Task<int> {
-            events.append(QStringLiteral("policy"));
-            co_return 0;
-        };
+        if (!realPolicyReplay)
+            seams.reapplyPolicyOverrides = [this]() -> QCoro::Task<int> {
+                events.append(QStringLiteral("policy"));
+                co_return 0;
+            };
         seams.timings = timings;
         holder = std::make_unique<TunnelProvider>(prefs, secrets, seams);
         return *holder;
@@ -161,6 +162,8 @@ struct TunnelRig
     FakeDeviceInfo device;
     DeviceIdService deviceIds{secrets, device, QStringLiteral("1.0.0")};
     TunnelTimings timings;
+    // Replay the saved category switches from `prefs` through the core, as without the seam.
+    bool realPolicyReplay = false;
     QStringList events;
     std::unique_ptr<TunnelProvider> holder;
 };

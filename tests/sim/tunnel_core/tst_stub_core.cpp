@@ -516,6 +516,13 @@ private slots:
         QCOMPARE(status.value(QStringLiteral("active")).toBool(), true);
         QCOMPARE(status.value(QStringLiteral("categories"))[0][QStringLiteral("enabled")].toBool(),
                  true);
+        QCOMPARE(
+            status.value(QStringLiteral("categories"))[0][QStringLiteral("user_override")].toBool(),
+            true);
+        QByteArray unknown = "news";
+        QCOMPARE(take(fn<char *(*)(char *, std::int32_t)>("TavrinSetPolicyCategoryEnabled")(
+                     unknown.data(), 1)),
+                 QByteArray("unknown policy category: news"));
         const auto page =
             QJsonDocument::fromJson(call("TavrinGetPolicyCategoryRules", code)).object();
         QCOMPARE(page.value(QStringLiteral("total")).toInt(), 2);

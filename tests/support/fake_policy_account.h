@@ -1,0 +1,60 @@
+#pragma once
+
+#include "routing/policy_account.h"
+
+#include <QCoroTimer>
+#include <QList>
+#include <QStringList>
+
+#include <stdexcept>
+#include <utility>
+
+// The account as the policy holder sees it, held in memory. The preference read and the save
+// answer after a turn of the event loop, as requests do; `calls` records them in order.
+class FakePolicyAccount final : public PolicyAccount
+{
+public:
+    bool hasSession() const override { return session; }
+    bool hasService() const override { return service; }
+    QString meAccountId() const override { return accountId; }
+    std::optional<Json> serverConfig() const override { return config; }
+
+    QCoro::Task<std::optional<Json>> fetchPolicyPref() override
+    {
+        calls.append(QStringLiteral("fetch"));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (fetchFails)
+            throw std::runtime_error("network_error");
+        co_return pref;
+    }
+
+    QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode) override
+    {
+        calls.append(QStringLiteral("save"));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (saveFails)
+            throw std::runtime_error("server_error");
+        saves.append({overlay, routingMode});
+        Json next = pref.value_or(Json::object());
+        next["overlay"] = std::move(overlay);
+        if (!routingMode.isEmpty())
+            next["routing_mode"] = routingMode.toStdString();
+        pref = std::move(next);
+    }
+
+    void signIn(const QString &id)
+    {
+        session = true;
+        accountId = id;
+    }
+
+    bool session = false;
+    bool service = true;
+    QString accountId;
+    std::optional<Json> config;
+    std::optional<Json> pref;
+    bool fetchFails = false;
+    bool saveFails = false;
+    QStringList calls;
+    QList<std::pair<Json, QString>> saves;
+};
