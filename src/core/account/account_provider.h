@@ -80,7 +80,8 @@ struct AccountProviderSeams
     ServiceFactory makeService;           // an AccountService over the platform client when empty
     DeviceIdService *deviceIds = nullptr; // the process-wide service when null
     TunnelProvider *tunnel = nullptr;     // the tunnel holder, for the account's effects on it
-    // Removes the device-local policy data during the local wipe; nothing until it is set.
+    // Removes the device-local policy data during the local wipe; the device policy keys of the
+    // same preference store when empty.
     std::function<QCoro::Task<void>()> clearDevicePolicy;
     std::optional<QString> defaultServerUrl; // the build setting when absent
     std::optional<QString> sessionFilePath;  // the app-data folder's session file when absent
@@ -177,7 +178,7 @@ public:
     QCoro::Task<void> setAutoRoutingPref(AutoRoutingPref pref);
     // None when signed out; request failures reach the caller.
     QCoro::Task<std::optional<Json>> fetchPolicyPref();
-    // Writes the overlay (and the routing mode, when `routingMode` is not a null string) back
+    // Writes the overlay (and the routing mode, unless `routingMode` is "") back
     // with the document's other members unchanged, then hands it to the core. Throws
     // AccountStateError "server_url_missing" without a client; request failures reach the caller.
     QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode = QString());

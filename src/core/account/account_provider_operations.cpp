@@ -194,7 +194,7 @@ QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay, QString routi
             disabled = off->get<bool>();
     }
     const std::optional<QString> mode =
-        routingMode.isNull() ? std::nullopt : std::optional<QString>(routingMode);
+        routingMode.isEmpty() ? std::nullopt : std::optional<QString>(routingMode);
     auto update = [service, disabled, overlay, overrideProfile, mode](QString token) {
         return service->updatePolicy(std::move(token), disabled, overlay, overrideProfile, mode);
     };
