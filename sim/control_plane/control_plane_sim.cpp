@@ -298,6 +298,13 @@ int ControlPlaneSim::openStreamCount(const QString &accountId) const
     return n;
 }
 
+void ControlPlaneSim::usePartnerBrand(bool partner)
+{
+    m_state->brand() =
+        partner ? SimDemoData::partnerBrand(primaryBaseUrl() + u"/v1/public/brand/logo.svg")
+                : SimDemoData::ownBrand();
+}
+
 void ControlPlaneSim::dropStreams(const QString &accountId)
 {
     for (const Stream &s : std::as_const(m_streams)) {

@@ -80,6 +80,8 @@ public:
     void pushEvent(const QString &accountId, const QString &event, const QString &data = {});
     int openStreamCount(const QString &accountId = {}) const;
     void dropStreams(const QString &accountId = {});
+    // Serve a reseller's brand (with a logo this simulator serves) or the service's own.
+    void usePartnerBrand(bool partner);
     void endStreams(const QString &accountId = {});
 
     // Faults

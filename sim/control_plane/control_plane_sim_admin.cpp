@@ -77,6 +77,9 @@ void ControlPlaneSim::handleAdmin(HttpConnection *connection, const SimRequest &
                   isString(b, "event") ? str(b, "event") : QStringLiteral("config_changed"),
                   isString(b, "data") ? str(b, "data") : QString());
         reply({{"ok", true}});
+    } else if (path == u"/brand" && method == "POST") {
+        usePartnerBrand(b.value("partner", false));
+        reply({{"ok", true}});
     } else if (path == u"/streams/drop" && method == "POST") {
         dropStreams(str(b, "account_id"));
         reply({{"ok", true}});

@@ -2,6 +2,7 @@
 #include "sim_api.h"
 
 #include "sim_api_helpers.h"
+#include "sim_demo_data.h"
 
 using nlohmann::ordered_json;
 using namespace SimApiHelpers;
@@ -149,6 +150,13 @@ void SimApi::addSupportRoutes()
 
     add("GET", "/v1/me/branding", true,
         [this](const SimRequest &, auto, auto) { return SimResponse::json(200, m_state.brand()); });
+
+    add("GET", "/v1/public/brand/logo.svg", false, [](const SimRequest &, auto, auto) {
+        SimResponse r;
+        r.addHeader("Content-Type", "image/svg+xml");
+        r.body = SimDemoData::partnerLogoSvg();
+        return r;
+    });
 
     add("GET", "/v1/public/updates/{platform}", false,
         [this](const SimRequest &, const QStringList &params, auto) {

@@ -62,8 +62,35 @@ void seedContent(SimState &state)
                                                       {"platform", platform},
                                                       {"display_name", "Tavrin 0.3.10"},
                                                       {"url", ""}});
-    state.brand() = nlohmann::ordered_json{
-        {"brand", {{"app_name", "Tavrin"}, {"primary_color", "#00E676"}}}, {"tenant", nullptr}};
+    state.brand() = ownBrand();
+}
+
+nlohmann::ordered_json ownBrand()
+{
+    return nlohmann::ordered_json{{"brand", {{"app_name", "Tavrin"}, {"primary_color", "#00E676"}}},
+                                  {"tenant", nullptr}};
+}
+
+nlohmann::ordered_json partnerBrand(const QString &logoUrl)
+{
+    return nlohmann::ordered_json{
+        {"brand",
+         {{"app_name", "Meridian Secure"},
+          {"primary_color", "#2979FF"},
+          {"logo_url", logoUrl.toStdString()},
+          {"support_email", "help@meridian.example"},
+          {"terms_url", "https://meridian.example/terms"},
+          {"legal_text", {"privacy", "no_logs"}}}},
+        {"tenant", {{"domain", "meridian.example"}, {"reseller_code", "meridian"}}}};
+}
+
+QByteArray partnerLogoSvg()
+{
+    return QByteArrayLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\">"
+        "<circle cx=\"32\" cy=\"32\" r=\"30\" fill=\"#2979FF\"/>"
+        "<path d=\"M16 44 L26 20 L32 34 L38 20 L48 44\" fill=\"none\" stroke=\"#FFFFFF\" "
+        "stroke-width=\"5\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/></svg>");
 }
 
 void seedAccountHistory(SimState &state, SimAccount &account)

@@ -5,6 +5,7 @@
 #include "controlplane/account_service.h"
 #include "controlplane/config_event_stream.h"
 #include "platform/preference_store.h"
+#include "routing/device_policy_scope.h"
 #include "system/client_log.h"
 #include "tavrin_build_settings.h"
 #include "tunnel/tunnel_config.h"
@@ -67,6 +68,10 @@ AccountProvider::AccountProvider(QStringList serverFronts, PreferenceStore &pref
     , m_configStream(nullptr, &releaseStream)
     , m_configStreamBackoffMs(int(m_timings.streamBackoffFirst.count()))
 {
+    if (!m_clearDevicePolicy)
+        m_clearDevicePolicy = [this] {
+            return DevicePolicyScope::clearAll(m_prefs);
+        };
     m_configStreamTimer.setSingleShot(true);
     connect(&m_configStreamTimer, &QTimer::timeout, this, &AccountProvider::_openConfigStream);
 }
@@ -180,8 +185,17 @@ QCoro::Task<void> AccountProvider::load()
     m_loaded = true;
     notify();
 
-    if (m_session && m_service)
+    if (m_session && m_service) {
         startDetached(_pullMe(), QStringLiteral("account record pull"));
+        // A failed location fetch at start-up is retried by the screens that need the list.
+        auto locations = [](AccountProvider *self) -> QCoro::Task<void> {
+            try {
+                co_await self->ensureLocations();
+            } catch (...) {
+            }
+        };
+        startDetached(locations(this), QStringLiteral("location fetch"));
+    }
 }
 
 QCoro::Task<void> AccountProvider::setServerUrl(QString url)

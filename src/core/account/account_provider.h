@@ -4,10 +4,20 @@
 #include "account/session_file_store.h"
 #include "controlplane/api_exception.h"
 #include "controlplane/auth_exception.h"
+#include "controlplane/records/device_session.h"
+#include "controlplane/records/location_country.h"
 #include "controlplane/records/me_response.h"
 #include "controlplane/records/passphrase_signup_result.h"
+#include "controlplane/records/payment_record.h"
+#include "controlplane/records/promo_redemption.h"
+#include "controlplane/records/referral_preview.h"
+#include "controlplane/records/referrals_info.h"
 #include "controlplane/records/session.h"
 #include "controlplane/records/subscription_info.h"
+#include "controlplane/records/telegram_link_status.h"
+#include "controlplane/records/tunnel_device.h"
+#include "controlplane/records/usage_by_node.h"
+#include "controlplane/records/usage_report.h"
 #include "controlplane/records/web_handoff.h"
 #include "routing/auto_routing_pref.h"
 #include "routing/location_selection.h"
@@ -21,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -69,7 +80,8 @@ struct AccountProviderSeams
     ServiceFactory makeService;           // an AccountService over the platform client when empty
     DeviceIdService *deviceIds = nullptr; // the process-wide service when null
     TunnelProvider *tunnel = nullptr;     // the tunnel holder, for the account's effects on it
-    // Removes the device-local policy data during the local wipe; nothing until it is set.
+    // Removes the device-local policy data during the local wipe; the device policy keys of the
+    // same preference store when empty.
     std::function<QCoro::Task<void>()> clearDevicePolicy;
     std::optional<QString> defaultServerUrl; // the build setting when absent
     std::optional<QString> sessionFilePath;  // the app-data folder's session file when absent
@@ -156,6 +168,61 @@ public:
     // Replaces the subscription record with the control plane's; none on failure. Never fails.
     QCoro::Task<void> refreshSubscription();
 
+    // --- subscription, locations, policy preference and account operations. "Signed out" is no
+    // control-plane client or no session; each operation answers it as its comment says.
+    // None when signed out or on any failure.
+    QCoro::Task<std::optional<SubscriptionInfo>> getSubscription();
+    // The cached tree unless `force`; empty when signed out; one fetch for concurrent callers.
+    // The account's own locations come first. A failure of the public list fails the fetch.
+    QCoro::Task<QList<LocationCountry>> ensureLocations(bool force = false);
+    const std::optional<QList<LocationCountry>> &locations() const { return m_locations; }
+    struct LocationPath
+    {
+        LocationCity city;
+        LocationCountry country;
+        LocationServer server;
+    };
+    // The first server of the cached tree (in tree order) whose host is `host`.
+    std::optional<LocationPath> lookupLocationPathByHost(const QString &host) const;
+    QCoro::Task<void> setLocationSelection(LocationSelection selection);
+    QCoro::Task<void> setAutoRoutingPref(AutoRoutingPref pref);
+    // None when signed out; request failures reach the caller.
+    QCoro::Task<std::optional<Json>> fetchPolicyPref();
+    // Writes the overlay (and the routing mode, unless `routingMode` is "") back
+    // with the document's other members unchanged, then hands it to the core. Throws
+    // AccountStateError "server_url_missing" without a client; request failures reach the caller.
+    QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode = QString());
+
+    // AccountStateError "server_url_missing" without a client; failures reach the caller.
+    QCoro::Task<void> attachEmail(QString email, QString password);
+    QCoro::Task<void> detachEmail();
+    QCoro::Task<QString> attachPassphrase();
+    QCoro::Task<void> detachPassphrase();
+    QCoro::Task<void> deleteAccount();
+    // Empty when signed out; failures reach the caller.
+    QCoro::Task<QList<TunnelDevice>> listDevices();
+    // False when signed out or on any failure.
+    QCoro::Task<bool> deleteDevice(QString deviceId);
+    QCoro::Task<bool> revokeSession(QString sessionId);
+    // Empty (or none) when signed out or on any failure; they never fail.
+    QCoro::Task<QList<DeviceSession>> listSessions();
+    QCoro::Task<UsageReport> getUsage(QString period);
+    QCoro::Task<QList<UsageByNode>> getUsageByNode(QString period);
+    QCoro::Task<QList<PaymentRecord>> listPayments();
+    QCoro::Task<std::optional<ReferralsInfo>> getReferrals();
+    QCoro::Task<std::optional<TelegramLinkStatus>> telegramStatus();
+    // Without authentication; none without a client or on a failure (both printed).
+    QCoro::Task<std::optional<ReferralPreview>> previewReferral(QString code);
+    // ApiException "not_authenticated" (401) when signed out; failures reach the caller.
+    QCoro::Task<PromoRedemption> redeemPromo(QString code);
+    QCoro::Task<void> redeemReferral(QString code);
+    QCoro::Task<QUrl> createTelegramLink();
+    // Needs a client but no session.
+    QCoro::Task<void> resendVerification(QString email);
+
+    // The report the usage screen shows when nothing can be fetched.
+    static UsageReport emptyUsageReport(const QString &period);
+
     // --- authenticated requests
     // Runs `fn(accessToken)` (which returns a QCoro::Task) with a fresh token: refreshed first
     // when it expires soon, refreshed and retried once after an ApiException of status 401.
@@ -221,6 +288,13 @@ private:
     QCoro::Task<void> _pullMe();
     void writeMeCache();
 
+    // Subscription, locations and account operations.
+    bool signedIn() const { return m_service && m_session; }
+    AccountService &requireService() const;
+    void requireSignedIn() const;
+    void forgetLocations();
+    QCoro::Task<QList<LocationCountry>> fetchLocations();
+
     // The configuration.
     QCoro::Task<void> _resetConfigCache();
     QCoro::Task<void> restoreConfigCache();
@@ -249,6 +323,11 @@ private:
     quint64 m_sessionEpoch = 0;
     std::optional<MeResponse> m_me;
     std::optional<SubscriptionInfo> m_subscription;
+    // The session the subscription record was fetched for.
+    quint64 m_subscriptionEpoch = 0;
+    std::optional<QList<LocationCountry>> m_locations;
+    std::unique_ptr<SingleFlight<QList<LocationCountry>>> m_locationsInFlight =
+        std::make_unique<SingleFlight<QList<LocationCountry>>>();
     std::optional<Json> m_serverConfig;
     std::optional<QString> m_configEtag;
     LocationSelection m_locationSelection;

@@ -271,6 +271,7 @@ QCoro::Task<void> AccountProvider::_clearSessionLocal()
                                describeException(std::current_exception()));
         }
     }
+    forgetLocations();
 }
 
 void AccountProvider::sendLogout(std::shared_ptr<AccountService> service,

@@ -317,14 +317,20 @@ QCoro::Task<void> AccountProvider::refreshSubscription()
         return service->getSubscription(token);
     };
     std::optional<SubscriptionInfo> subscription;
+    bool answered = false;
     try {
         auto request = withAccessToken(fetch);
         subscription = co_await std::move(request);
+        answered = true;
     } catch (...) {
-        subscription.reset();
     }
     if (epoch != m_sessionEpoch)
         co_return;
-    m_subscription = std::move(subscription);
+    // A failed fetch keeps the record of this session (the expiry warning and the trial banner
+    // depend on it); a record of an earlier session is never shown for this one.
+    if (answered || m_subscriptionEpoch != epoch) {
+        m_subscription = answered ? std::move(subscription) : std::nullopt;
+        m_subscriptionEpoch = epoch;
+    }
     notify();
 }

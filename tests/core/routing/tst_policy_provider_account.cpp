@@ -4,7 +4,7 @@
 #include "routing/policy_provider.h"
 #include "routing/split_tunnel_provider.h"
 
-#include "support/account_policy_adapter.h"
+#include "account/account_policy_adapter.h"
 #include "support/string_list.h"
 
 #include <QJsonArray>
@@ -16,8 +16,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The account holder of the rig, with its local wipe removing the device policy data the way
-// the shell wires it.
+// The account holder of the rig; its local wipe removes the device policy data of its store.
 AccountProvider &makeAccount(AccountRig &rig)
 {
     AccountProviderSeams seams;
@@ -28,10 +27,7 @@ AccountProvider &makeAccount(AccountRig &rig)
     seams.makeService = [&rig](const QString &url, const QStringList &fronts) {
         return std::make_shared<AccountService>(url, fronts, rig.clock);
     };
-    PreferenceStore &prefs = rig.prefs;
-    seams.clearDevicePolicy = [&prefs] {
-        return DevicePolicyScope::clearAll(prefs);
-    };
+    // No policy seam: the holder clears the device policy keys of its own store.
     seams.timings = rig.timings;
     rig.account =
         std::make_unique<AccountProvider>(rig.sim.frontBaseUrls(), rig.prefs, rig.secrets, seams);

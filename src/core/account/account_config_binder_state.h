@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/app_lifecycle.h"
+#include "tunnel/tunnel_config.h"
+#include "util/clock.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AccountProvider;
+class LatencyStore;
+class TunnelProvider;
+
+struct AccountConfigBinderTimings
+{
+    std::chrono::milliseconds refreshInterval = std::chrono::seconds(300);
+    // While no configuration is held, the binder asks for one at most this often, doubling up
+    // to the last after each fruitless ask (tunnel notifications arrive every second).
+    std::chrono::milliseconds missingConfigRetryFirst = std::chrono::seconds(1);
+    std::chrono::milliseconds missingConfigRetryMax = std::chrono::seconds(30);
+};
+
+// Connects the account's verified configuration to the tunnel while the main screen is shown:
+// keeps the configuration fresh, turns each new one into managed tunnel configurations, updates
+// the strategies of a running tunnel in place and lets the tunnel holder connect automatically.
+// The widget that shows the main screen owns one and forwards its lifecycle to it.
+class AccountConfigBinderState final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountConfigBinderState)
+
+public:
+    AccountConfigBinderState(AccountProvider &account, TunnelProvider &tunnel,
+                             AppLifecycle *lifecycle, LatencyStore &latencies,
+                             AccountConfigBinderTimings timings = {},
+                             const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    ~AccountConfigBinderState() override;
+
+    // The screen was created: listen to the lifecycle; the first frame then applies what is
+    // held and starts a refresh and the event stream.
+    void initState();
+    // First time: listen to both holders. Every time: restart the periodic refresh.
+    void didChangeDependencies();
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    // The screen goes: stop listening, the timer and the event stream.
+    void dispose();
+
+    bool applying() const { return m_applying; }
+    bool refreshTimerActive() const { return m_refreshTimer.isActive(); }
+    const std::optional<QString> &lastAppliedTag() const { return m_lastAppliedTag; }
+
+    // Hands the held configuration to the tunnel holder when it is new to it.
+    QCoro::Task<void> _applyIfReady();
+    // The text that decides whether a configuration was applied already: the configuration's
+    // own tag and the selection that shaped its token fields.
+    static QString _etagFor(const nlohmann::ordered_json &config, const QString &selectionKey);
+    // Whether a configuration with `tag` must be handed over: it is new, it serves a server the
+    // tunnel holder lacks, or it serves nothing while managed configurations remain.
+    static bool _shouldApply(const QString &tag, const std::optional<QString> &lastAppliedTag,
+                             const QList<TunnelConfig> &served, const QList<TunnelConfig> &previous,
+                             const std::function<bool(const QString &)> &isManaged);
+    // Pushes changed strategies of the selected server into a running tunnel.
+    static QCoro::Task<void> _hotApplyStrategies(TunnelProvider &tunnel, LatencyStore &latencies,
+                                                 QList<TunnelConfig> previous,
+                                                 QList<TunnelConfig> served);
+
+private:
+    void _restartTimer();
+    void _onAccountChange();
+    void _onTunnelChange();
+    void onFirstFrame();
+    void startRefresh();
+    void askForMissingConfig();
+
+    AccountProvider &m_account;
+    TunnelProvider &m_tunnel;
+    QPointer<AppLifecycle> m_lifecycle;
+    LatencyStore &m_latencies;
+    AccountConfigBinderTimings m_timings;
+    const Clock &m_clock;
+
+    QTimer m_refreshTimer;
+    std::optional<QString> m_lastAppliedTag;
+    bool m_listening = false;
+    bool m_applying = false;
+    bool m_shown = false;
+    QMetaObject::Connection m_lifecycleConnection;
+    QMetaObject::Connection m_accountConnection;
+    QMetaObject::Connection m_tunnelConnection;
+
+    std::optional<QDateTime> m_lastMissingConfigAsk;
+    std::chrono::milliseconds m_missingConfigRetry;
+};

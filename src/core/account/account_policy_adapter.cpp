@@ -1,0 +1,38 @@
+#include "account/account_policy_adapter.h"
+
+#include "account/account_provider.h"
+
+AccountPolicyAdapter::AccountPolicyAdapter(AccountProvider &account)
+    : m_account(account)
+{
+}
+
+bool AccountPolicyAdapter::hasSession() const
+{
+    return m_account.session().has_value();
+}
+
+bool AccountPolicyAdapter::hasService() const
+{
+    return m_account.service() != nullptr;
+}
+
+QString AccountPolicyAdapter::meAccountId() const
+{
+    return m_account.me() ? m_account.me()->accountId : QString();
+}
+
+std::optional<PolicyAccount::Json> AccountPolicyAdapter::serverConfig() const
+{
+    return m_account.serverConfig();
+}
+
+QCoro::Task<std::optional<PolicyAccount::Json>> AccountPolicyAdapter::fetchPolicyPref()
+{
+    return m_account.fetchPolicyPref();
+}
+
+QCoro::Task<void> AccountPolicyAdapter::savePolicyOverlay(Json overlay, QString routingMode)
+{
+    return m_account.savePolicyOverlay(std::move(overlay), std::move(routingMode));
+}
