@@ -1,0 +1,25 @@
+#include "theme/apply_theme.h"
+
+#include "theme/theme.h"
+#include "theme/theme_fonts.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+void applyTheme(const Theme &theme)
+{
+    ThemeFonts::install();
+    Theme::setCurrent(theme);
+    if (!qApp)
+        return;
+    // One base style on every host, so the style sheet lands on the same metrics everywhere.
+    static const bool styled = [] {
+        if (auto *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+        return true;
+    }();
+    Q_UNUSED(styled)
+    QApplication::setFont(theme.type.bodyMedium);
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+}

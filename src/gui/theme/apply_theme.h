@@ -1,0 +1,7 @@
+#pragma once
+
+struct Theme;
+
+// Makes `theme` the application's look: the current theme, the palette, the style sheet and the
+// default font (installing the embedded fonts on first use). Screens built afterwards follow it.
+void applyTheme(const Theme &theme);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// The fonts of the product. Inter is compiled into the client; scripts Inter lacks come from the
+// host's Noto fonts, in this order of fallback:
+// - "Noto Sans Arabic": Persian (a sans face that sits well beside Inter);
+// - "Noto Sans CJK SC": Chinese;
+// - "Noto Sans": anything else (Inter itself covers Latin and the Cyrillic of Russian and Kazakh).
+class ThemeFonts final
+{
+public:
+    // Registers the embedded Inter faces once; true when they are available.
+    static bool install();
+    static QStringList uiFamilies();
+    static QStringList monospaceFamilies();
+};
