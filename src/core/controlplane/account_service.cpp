@@ -563,7 +563,8 @@ QCoro::Task<ClientConfigBlob> AccountService::getConfig(QString accessToken,
     if (response.status() == 304)
         co_return ClientConfigBlob{std::nullopt, etag};
     ClientConfigBlob blob;
-    blob.config = co_await okObject(response, "ClientConfig");
+    blob.body = co_await okBody(response);
+    blob.config = ApiFields::parseObject(blob.body, "ClientConfig");
     const QByteArray tag = response.header("ETag");
     if (!tag.isEmpty())
         blob.etag = QString::fromUtf8(tag);

@@ -1,0 +1,299 @@
+#pragma once
+
+#include "account/refresh_report.h"
+#include "account/session_file_store.h"
+#include "controlplane/api_exception.h"
+#include "controlplane/auth_exception.h"
+#include "controlplane/records/me_response.h"
+#include "controlplane/records/passphrase_signup_result.h"
+#include "controlplane/records/session.h"
+#include "controlplane/records/subscription_info.h"
+#include "controlplane/records/web_handoff.h"
+#include "routing/auto_routing_pref.h"
+#include "routing/location_selection.h"
+#include "util/clock.h"
+#include "util/single_flight.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class AccountService;
+class ConfigEventStream;
+class DeviceIdService;
+class PreferenceStore;
+class SecureStore;
+class TunnelProvider;
+struct DeviceIdentity;
+
+// False only while the native core reports "reconnecting": a token rejected then may be the
+// network's fault rather than the account's.
+bool authRejectionIsGenuineForState(const QString &state);
+
+// Every duration the account holder waits for or compares against.
+struct AccountTimings
+{
+    // An access token closer than this to its expiry is refreshed before it is used.
+    std::chrono::milliseconds refreshAhead = std::chrono::seconds(60);
+    // A second token rejection at least this long after the first signs the user out.
+    std::chrono::milliseconds rejectionConfirmAfter = std::chrono::seconds(90);
+    // Lifetime of a stored session whose expiry is missing or unreadable.
+    std::chrono::milliseconds unknownExpiryLifetime = std::chrono::seconds(900);
+    // Limit of the sign-out request nobody waits for.
+    std::chrono::milliseconds logoutLimit = std::chrono::seconds(4);
+    // Reopen delays of the configuration event stream: the first, doubled up to the last.
+    std::chrono::milliseconds streamBackoffFirst = std::chrono::seconds(1);
+    std::chrono::milliseconds streamBackoffMax = std::chrono::seconds(30);
+};
+
+// The account holder's seams besides the two stores. Empty members mean the real thing.
+struct AccountProviderSeams
+{
+    using ServiceFactory = std::function<std::shared_ptr<AccountService>(
+        const QString &baseUrl, const QStringList &fronts)>;
+
+    const Clock *clock = nullptr;         // the wall clock when null
+    ServiceFactory makeService;           // an AccountService over the platform client when empty
+    DeviceIdService *deviceIds = nullptr; // the process-wide service when null
+    TunnelProvider *tunnel = nullptr;     // the tunnel holder, for the account's effects on it
+    // Removes the device-local policy data during the local wipe; nothing until it is set.
+    std::function<QCoro::Task<void>()> clearDevicePolicy;
+    std::optional<QString> defaultServerUrl; // the build setting when absent
+    std::optional<QString> sessionFilePath;  // the app-data folder's session file when absent
+    AccountTimings timings;
+};
+
+// The account state holder: the session with its storage and token refresh, the server address,
+// every sign-in operation, the account record and the verified account configuration with its
+// cache and event stream. Everything runs on the main thread; changed() follows every change.
+class AccountProvider final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountProvider)
+
+public:
+    using Json = nlohmann::ordered_json;
+
+    AccountProvider(QStringList serverFronts, PreferenceStore &preferences, SecureStore &secrets,
+                    AccountProviderSeams seams = {}, QObject *parent = nullptr);
+    ~AccountProvider() override;
+
+    // --- state
+    bool loaded() const { return m_loaded; }
+    const std::optional<QString> &serverUrl() const { return m_serverUrl; }
+    bool hasServerUrl() const { return m_serverUrl && !m_serverUrl->isEmpty(); }
+    // The server URL (the built-in default when never set) without one trailing "/api".
+    QString webOrigin() const;
+    // The control-plane client for the server URL; null while there is none.
+    AccountService *service() const { return m_service.get(); }
+    const std::optional<Session> &session() const { return m_session; }
+    const std::optional<MeResponse> &me() const { return m_me; }
+    const std::optional<SubscriptionInfo> &subscription() const { return m_subscription; }
+    const std::optional<Json> &serverConfig() const { return m_serverConfig; }
+    const std::optional<QString> &configEtag() const { return m_configEtag; }
+    const LocationSelection &locationSelection() const { return m_locationSelection; }
+    const AutoRoutingPref &autoRoutingPref() const { return m_autoRoutingPref; }
+    bool loggingIn() const { return m_loggingIn; }
+    const std::optional<QString> &loginError() const { return m_loginError; }
+    bool manualRefreshInFlight() const { return m_manualRefreshInFlight; }
+    const QStringList &serverFronts() const { return m_serverFronts; }
+    const QString &defaultServerUrl() const { return m_defaultServerUrl; }
+    TunnelProvider *tunnel() const { return m_tunnel; }
+    const Clock &clock() const { return m_clock; }
+    const AccountTimings &timings() const { return m_timings; }
+
+    // --- loading and the server address
+    QCoro::Task<void> load();
+    // Throws std::invalid_argument (and changes nothing) for an address serverUrlProblem refuses.
+    QCoro::Task<void> setServerUrl(QString url);
+    // Why `url` (trimmed) cannot be the server address, or nothing when it can. "" is allowed:
+    // it means no server. Only absolute https addresses, and http to loopback hosts.
+    static std::optional<QString> serverUrlProblem(const QString &url);
+
+    // --- sign-in; none of them fails: each ends in loginError and false (or nothing)
+    QCoro::Task<bool> login(QString email, QString language, QString password);
+    QCoro::Task<bool> registerAccount(QString email, QString language, QString password,
+                                      QString referralCode);
+    QCoro::Task<bool> passphraseLogin(QString accountNumber, QString language, QString passphrase);
+    QCoro::Task<std::optional<PassphraseSignupResult>> passphraseSignup(QString language,
+                                                                        QString referralCode);
+    QCoro::Task<bool> oauthGoogleLogin(QString idToken, QString language, QString referralCode);
+    QCoro::Task<bool> requestLoginCode(QString email);
+    QCoro::Task<bool> loginWithCode(QString code, QString email);
+    QCoro::Task<bool> loginWithHandoff(QString token);
+    // Takes over a session another flow obtained (the QR sign-in).
+    QCoro::Task<bool> adoptSession(Session session);
+    QCoro::Task<bool> approveQrLogin(QString approverDeviceLabel, QString nonce);
+    QCoro::Task<WebHandoff> createWebHandoff(QString returnTo = QString());
+    void clearLoginError();
+    // Local sign-out first; the control plane is told afterwards, without waiting.
+    QCoro::Task<void> logout();
+    // Pulls the account record; never fails.
+    QCoro::Task<void> refreshMe();
+    // Replaces the subscription record with the control plane's; none on failure. Never fails.
+    QCoro::Task<void> refreshSubscription();
+
+    // --- authenticated requests
+    // Runs `fn(accessToken)` (which returns a QCoro::Task) with a fresh token: refreshed first
+    // when it expires soon, refreshed and retried once after an ApiException of status 401.
+    template<typename F>
+    auto withAccessToken(F fn)
+        -> QCoro::Task<typename std::invoke_result_t<F, QString>::value_type>;
+
+    // --- the account configuration
+    QCoro::Task<RefreshReport> refreshConfig();
+    QCoro::Task<RefreshReport> forceRefreshConfig();
+    QCoro::Task<RefreshReport> refreshNow();
+    void startConfigStream();
+    void stopConfigStream();
+    bool configStreamOpen() const { return m_configStream != nullptr; }
+    bool configStreamReconnectPending() const { return m_configStreamTimer.isActive(); }
+    // The delay of the pending (or last) reopen, and of the next one.
+    int configStreamReconnectIntervalMs() const { return m_configStreamTimer.interval(); }
+    int configStreamBackoffMs() const { return m_configStreamBackoffMs; }
+
+    // --- pure rules
+    // The report of a held configuration.
+    static RefreshReport _reportFor(const std::optional<Json> &config);
+    // The error code of a sign-in failure that is not an AuthException; prints it to the console.
+    static QString _classifyTransportError(std::exception_ptr error, const QString &operation);
+
+signals:
+    void changed();
+
+private:
+    friend class AccountProviderTestAccess;
+
+    void notify() { emit changed(); }
+    std::shared_ptr<AccountService> makeService(const QString &url) const;
+    void installServerUrl(const QString &url);
+
+    // Session storage and token refresh.
+    QCoro::Task<void> _storeSession(Session session);
+    QCoro::Task<bool> _tryStoreSession(Session session);
+    QCoro::Task<std::optional<Session>> _readStoredSession();
+    QCoro::Task<Session> _refreshSession();
+    QCoro::Task<Session> _refreshWithRecovery(QString refreshToken);
+    QCoro::Task<Session> refreshForEpoch(quint64 epoch, QString refreshToken);
+    QCoro::Task<void> _clearSessionLocal();
+    QCoro::Task<bool> _authRejectionShouldLogout();
+    QCoro::Task<bool> _authRejectionIsGenuine();
+    void _publishControlPlaneUrls();
+    QCoro::Task<void> removeSessionKeys();
+    void sendLogout(const QString &refreshToken);
+    // Replaces the session with one from a sign-in; earlier refreshes no longer belong to it.
+    void beginSession(Session session);
+
+    // Helpers of withAccessToken.
+    QCoro::Task<QString> tokenForRequest();
+    QCoro::Task<QString> tokenAfterRejection();
+    void authSucceeded() { m_firstAuthRejectionAt.reset(); }
+
+    // Sign-in.
+    using SessionCall = std::function<QCoro::Task<Session>(AccountService &, DeviceIdentity)>;
+    QCoro::Task<bool> signIn(QString operation, bool signup, SessionCall call);
+    QCoro::Task<bool> beginSignIn();
+    void failSignIn(std::exception_ptr error, const QString &operation);
+    QCoro::Task<void> afterSignIn(Session session);
+    QCoro::Task<DeviceIdentity> _signupIdentity();
+    QCoro::Task<void> _pullMe();
+    void writeMeCache();
+
+    // The configuration.
+    QCoro::Task<void> _resetConfigCache();
+    QCoro::Task<void> restoreConfigCache();
+    void markConfigAttempted();
+    void _openConfigStream();
+    QCoro::Task<void> openConfigStream();
+    void _scheduleConfigStreamReconnect();
+
+    PreferenceStore &m_prefs;
+    SecureStore &m_secrets;
+    const Clock &m_clock;
+    AccountProviderSeams::ServiceFactory m_makeService;
+    DeviceIdService *m_deviceIds;
+    TunnelProvider *m_tunnel;
+    std::function<QCoro::Task<void>()> m_clearDevicePolicy;
+    AccountTimings m_timings;
+    QString m_defaultServerUrl;
+    QStringList m_serverFronts;
+    SessionFileStore m_sessionFile;
+
+    bool m_loaded = false;
+    std::optional<QString> m_serverUrl;
+    std::shared_ptr<AccountService> m_service;
+    std::optional<Session> m_session;
+    // Changes whenever the session is wiped or replaced by a sign-in, never by a token refresh.
+    quint64 m_sessionEpoch = 0;
+    std::optional<MeResponse> m_me;
+    std::optional<SubscriptionInfo> m_subscription;
+    std::optional<Json> m_serverConfig;
+    std::optional<QString> m_configEtag;
+    LocationSelection m_locationSelection;
+    AutoRoutingPref m_autoRoutingPref;
+    bool m_loggingIn = false;
+    std::optional<QString> m_loginError;
+
+    SingleFlight<Session> m_refreshInFlight;
+    std::optional<QDateTime> m_firstAuthRejectionAt;
+
+    bool m_configAttempted = false;
+    bool m_manualRefreshInFlight = false;
+    // Configuration fetches in start order; an answer older than the last applied one is dropped.
+    quint64 m_configFetchesStarted = 0;
+    quint64 m_configFetchApplied = 0;
+    bool m_configStreamWanted = false;
+    bool m_configStreamOpening = false;
+    std::unique_ptr<ConfigEventStream, void (*)(ConfigEventStream *)> m_configStream;
+    QTimer m_configStreamTimer;
+    int m_configStreamBackoffMs;
+};
+
+template<typename F>
+auto AccountProvider::withAccessToken(F fn)
+    -> QCoro::Task<typename std::invoke_result_t<F, QString>::value_type>
+{
+    using T = typename std::invoke_result_t<F, QString>::value_type;
+    const QString token = co_await tokenForRequest();
+    bool rejected = false;
+    try {
+        auto first = fn(token);
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(first);
+            authSucceeded();
+            co_return;
+        } else {
+            T value = co_await std::move(first);
+            authSucceeded();
+            co_return value;
+        }
+    } catch (const ApiException &error) {
+        if (error.statusCode() != 401)
+            throw;
+        rejected = true;
+    }
+    Q_ASSERT(rejected);
+    const QString fresh = co_await tokenAfterRejection();
+    auto again = fn(fresh);
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(again);
+        authSucceeded();
+    } else {
+        T value = co_await std::move(again);
+        authSucceeded();
+        co_return value;
+    }
+}

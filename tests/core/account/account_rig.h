@@ -1,0 +1,144 @@
+#pragma once
+
+#include "account/account_provider.h"
+#include "account/device_id_service.h"
+#include "control_plane_sim.h"
+#include "controlplane/account_service.h"
+#include "native/core_console.h"
+#include "tunnel/tunnel_config.h"
+
+#include "support/await_task.h"
+#include "support/client_log_capture.h"
+#include "support/fake_device_info.h"
+#include "support/manual_clock.h"
+#include "support/memory_preference_store.h"
+#include "support/memory_secure_store.h"
+#include "support/stub_core.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// An account holder over the in-process simulated control plane, the stand-in core, memory
+// stores and a manual clock; every reopen delay is in milliseconds.
+struct AccountRig
+{
+    static QString email() { return QStringLiteral("ada@example.test"); }
+    static QString password() { return QStringLiteral("correct horse 1"); }
+
+    AccountRig()
+    {
+        core.reset();
+        core.setMainThread();
+        CoreConsole::setSinkForTests([this](const QString &line) { console.append(line); });
+        started = sim.start();
+        timings.streamBackoffFirst = 10ms;
+        timings.streamBackoffMax = 300ms;
+        timings.logoutLimit = 2s;
+    }
+
+    ~AccountRig()
+    {
+        drain();
+        account.reset();
+        CoreConsole::setSinkForTests({});
+        TunnelConfig::setPolicyAccessToken(QString());
+        TunnelConfig::setControlPlaneUrls({});
+    }
+    Q_DISABLE_COPY_MOVE(AccountRig)
+
+    AccountProvider &make()
+    {
+        AccountProviderSeams seams;
+        seams.clock = &clock;
+        seams.deviceIds = &deviceIds;
+        seams.defaultServerUrl = sim.primaryBaseUrl();
+        seams.sessionFilePath = dir.path() + QStringLiteral("/session.json");
+        seams.makeService = [this](const QString &url, const QStringList &fronts) {
+            return std::make_shared<AccountService>(url, fronts, clock);
+        };
+        seams.clearDevicePolicy = [this]() -> QCoro::Task<void> {
+            ++policyClears;
+            co_return;
+        };
+        seams.timings = timings;
+        account = std::make_unique<AccountProvider>(sim.frontBaseUrls(), prefs, secrets, seams);
+        return *account;
+    }
+
+    AccountProvider &load()
+    {
+        AccountProvider &a = account ? *account : make();
+        awaitTask(a.load());
+        return a;
+    }
+
+    // Loaded and signed in by e-mail, with the journal cleared afterwards.
+    AccountProvider &signedIn()
+    {
+        accountId = sim.addEmailAccount(email(), password());
+        AccountProvider &a = load();
+        if (!awaitTask(a.login(email(), QStringLiteral("en"), password())))
+            qWarning("sign-in failed: %s", qPrintable(a.loginError().value_or(QString())));
+        drain();
+        sim.clearJournal();
+        return a;
+    }
+
+    // "METHOD /path" of every journaled request, in arrival order.
+    QStringList requests() const
+    {
+        QStringList out;
+        for (const SimJournalEntry &e : sim.journal())
+            out.append(QString::fromLatin1(e.method) + u' ' + e.path);
+        return out;
+    }
+
+    // Lets requests nobody waits for reach the simulator and finish.
+    void drain(std::chrono::milliseconds quiet = 60ms)
+    {
+        qsizetype seen = -1;
+        for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
+            seen = sim.journal().size();
+            QTest::qWait(int(quiet.count()));
+        }
+    }
+
+    // Every secret text the test has seen that must never reach a log or the preference store.
+    QStringList leaks(const QStringList &secretsSeen) const
+    {
+        QStringList places = log.lines() + console;
+        for (const QString &key : prefs.keys())
+            places.append(key + u'=' + prefs.value(key).toString());
+        QStringList out;
+        for (const QString &secret : secretsSeen) {
+            if (secret.isEmpty())
+                continue;
+            for (const QString &place : places) {
+                if (place.contains(secret))
+                    out.append(place);
+            }
+        }
+        return out;
+    }
+
+    ClientLogCapture log;
+    QStringList console;
+    ControlPlaneSim sim;
+    bool started = false;
+    StubCore core;
+    MemoryPreferenceStore prefs;
+    MemorySecureStore secrets;
+    ManualClock clock;
+    FakeDeviceInfo device;
+    DeviceIdService deviceIds{secrets, device, QStringLiteral("1.0.0")};
+    QTemporaryDir dir;
+    AccountTimings timings;
+    QString accountId;
+    int policyClears = 0;
+    std::unique_ptr<AccountProvider> account;
+};
