@@ -192,8 +192,10 @@ QString SimState::assignPassphrase(SimAccount &account)
         QString number;
         do {
             number.clear();
-            for (int i = 0; i < 16; ++i)
-                number += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+            // Eight characters of the base32 alphabet, as the client's account-number input takes.
+            static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+            for (int i = 0; i < 8; ++i)
+                number += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(32)]);
         } while (accountByNumber(number));
         account.accountNumber = number;
     }
