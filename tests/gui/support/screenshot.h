@@ -3,6 +3,7 @@
 #include "theme/color_scheme.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -48,3 +49,4 @@ public:
     // Names of visible single-line labels and buttons whose text does not fit their width.
     static QStringList clippedTexts(const QWidget *root);
 };
+Q_DECLARE_METATYPE(ScreenshotVariant)

@@ -1,0 +1,47 @@
+#include "widgets/icon_button.h"
+
+#include "theme/theme.h"
+#include "widgets/icons.h"
+
+#include <QEvent>
+
+IconButton::IconButton(const QString &iconName, const QString &label, int iconSize, QWidget *parent)
+    : QToolButton(parent)
+    , m_iconName(iconName)
+    , m_iconSize(iconSize)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int box = qMax(28, iconSize + (iconSize <= 18 ? 10 : 14));
+    setFixedSize(box, box);
+    setIconSize(QSize(iconSize, iconSize));
+    refresh();
+}
+
+void IconButton::setIconName(const QString &name)
+{
+    m_iconName = name;
+    refresh();
+}
+
+void IconButton::setIconColor(const QColor &color)
+{
+    m_color = color;
+    refresh();
+}
+
+void IconButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+}
+
+void IconButton::refresh()
+{
+    const QColor color = m_color.isValid() ? m_color : Theme::current().colors.onSurfaceVariant;
+    setIcon(Icons::icon(m_iconName, color, m_iconSize, layoutDirection()));
+}

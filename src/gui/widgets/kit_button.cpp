@@ -1,0 +1,77 @@
+#include "widgets/kit_button.h"
+
+#include "theme/theme.h"
+#include "widgets/icons.h"
+
+#include <QEvent>
+#include <QStyle>
+
+KitButton::KitButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setFont(Theme::current().type.labelLarge);
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+}
+
+void KitButton::setTone(Tone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    repolish();
+    refreshIcon();
+}
+
+QString KitButton::toneName() const
+{
+    switch (m_tone) {
+    case Tone::primary:
+        return QStringLiteral("primary");
+    case Tone::error:
+        return QStringLiteral("error");
+    case Tone::onSurface:
+        return QStringLiteral("onSurface");
+    case Tone::muted:
+        return QStringLiteral("muted");
+    }
+    return {};
+}
+
+void KitButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    repolish();
+}
+
+void KitButton::setIconName(const QString &name)
+{
+    m_iconName = name;
+    refreshIcon();
+}
+
+void KitButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refreshIcon();
+}
+
+void KitButton::repolish()
+{
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+void KitButton::refreshIcon()
+{
+    if (m_iconName.isEmpty()) {
+        setIcon({});
+        return;
+    }
+    setIcon(Icons::icon(m_iconName, contentColor(), 18, layoutDirection()));
+    setIconSize(QSize(18, 18));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+// The durations of the kit's animations and transient messages. Tests scale them down; nothing
+// in the kit runs a timer while nothing moves.
+struct KitTimings
+{
+    std::chrono::milliseconds toggle{150};         // switch thumb, segment change
+    std::chrono::milliseconds pageTransition{220}; // navigator push and pop
+    std::chrono::milliseconds sheetSlide{240};     // bottom sheet up and down
+    std::chrono::milliseconds fade{150};           // snack bar in and out
+    std::chrono::milliseconds snackBarDefault{4000};
+    std::chrono::milliseconds spinnerTurn{1400}; // one turn of the progress ring
+
+    // The timings the kit uses now; tests replace them.
+    static const KitTimings &current();
+    static void setCurrent(const KitTimings &timings);
+    // Every duration multiplied by `factor` (at least 1 ms each).
+    KitTimings scaled(double factor) const;
+};

@@ -1,0 +1,78 @@
+#include "widgets/label.h"
+
+#include "theme/theme.h"
+
+#include <QStyle>
+
+Label::Label(const QString &text, Style style, Tone tone, QWidget *parent)
+    : QLabel(text, parent)
+    , m_style(style)
+    , m_tone(tone)
+{
+    setFont(fontFor(style));
+    setTextFormat(Qt::PlainText);
+}
+
+QFont Label::fontFor(Style style)
+{
+    const TypeScale &t = Theme::current().type;
+    switch (style) {
+    case Style::headlineSmall:
+        return t.headlineSmall;
+    case Style::titleLarge:
+        return t.titleLarge;
+    case Style::titleMedium:
+        return t.titleMedium;
+    case Style::titleSmall:
+        return t.titleSmall;
+    case Style::bodyLarge:
+        return t.bodyLarge;
+    case Style::bodyMedium:
+        return t.bodyMedium;
+    case Style::bodySmall:
+        return t.bodySmall;
+    case Style::labelLarge:
+        return t.labelLarge;
+    case Style::labelMedium:
+        return t.labelMedium;
+    case Style::labelSmall:
+        return t.labelSmall;
+    case Style::monospace:
+        return t.monospace;
+    }
+    return t.bodyMedium;
+}
+
+void Label::setTextStyle(Style style)
+{
+    m_style = style;
+    setFont(fontFor(style));
+}
+
+void Label::setTone(Tone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+QString Label::toneName() const
+{
+    switch (m_tone) {
+    case Tone::normal:
+        return QStringLiteral("normal");
+    case Tone::muted:
+        return QStringLiteral("muted");
+    case Tone::primary:
+        return QStringLiteral("primary");
+    case Tone::error:
+        return QStringLiteral("error");
+    case Tone::good:
+        return QStringLiteral("good");
+    case Tone::warning:
+        return QStringLiteral("warning");
+    }
+    return {};
+}

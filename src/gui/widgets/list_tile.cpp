@@ -1,0 +1,166 @@
+#include "widgets/list_tile.h"
+
+#include "theme/theme.h"
+#include "widgets/icons.h"
+#include "widgets/label.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+ListTile::ListTile(const QString &title, const QString &subtitle, const QString &leadingIcon,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this))
+    , m_leadingIcon(leadingIcon)
+    , m_titleBox(new QWidget(this))
+    , m_title(new Label(title, Label::Style::titleSmall))
+    , m_subtitle(new Label(subtitle, Label::Style::bodySmall, Label::Tone::muted))
+{
+    const Spacing &s = Theme::current().spacing;
+    m_row->setContentsMargins(s.lg, s.md, s.lg, s.md);
+    m_row->setSpacing(s.lg);
+    if (!leadingIcon.isEmpty()) {
+        m_leading = new QLabel(this);
+        m_leading->setFixedSize(24, 24);
+        m_row->addWidget(m_leading, 0, Qt::AlignVCenter);
+        refreshLeading();
+    }
+    auto *texts = new QVBoxLayout(m_titleBox);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(s.xxs);
+    m_title->setWordWrap(true);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_row->addWidget(m_titleBox, 1);
+    setMinimumHeight(56);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+void ListTile::setTrailing(QWidget *widget)
+{
+    if (m_trailing)
+        m_trailing->deleteLater();
+    m_trailing = widget;
+    if (widget)
+        m_row->addWidget(widget, 0, Qt::AlignVCenter);
+    if (qobject_cast<QAbstractButton *>(widget))
+        setClickable(true);
+}
+
+void ListTile::setChevron()
+{
+    auto *chevron = new QLabel(this);
+    chevron->setObjectName(QStringLiteral("chevron"));
+    chevron->setFixedSize(20, 20);
+    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"),
+                                     Theme::current().colors.onSurfaceVariant, 20,
+                                     devicePixelRatioF(), layoutDirection()));
+    setTrailing(chevron);
+    setClickable(true);
+}
+
+void ListTile::setClickable(bool clickable)
+{
+    m_clickable = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ListTile::setTitleWidget(QWidget *widget)
+{
+    auto *texts = static_cast<QVBoxLayout *>(m_titleBox->layout());
+    m_title->hide();
+    texts->insertWidget(0, widget);
+}
+
+void ListTile::setSubtitle(const QString &text)
+{
+    m_subtitle->setText(text);
+    m_subtitle->setVisible(!text.isEmpty());
+}
+
+void ListTile::refreshLeading()
+{
+    if (!m_leading)
+        return;
+    m_leading->setPixmap(Icons::pixmap(m_leadingIcon, Theme::current().colors.onSurfaceVariant, 24,
+                                       devicePixelRatioF(), layoutDirection()));
+}
+
+void ListTile::activate()
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(m_trailing); button && button->isCheckable())
+        button->click();
+    emit clicked();
+}
+
+void ListTile::paintEvent(QPaintEvent *)
+{
+    const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (!m_clickable || (!m_hover && !m_pressed && !keyboardFocus))
+        return;
+    const Theme &theme = Theme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_pressed ? theme.pressedTint : theme.hoverTint);
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), theme.radii.button,
+                      theme.radii.button);
+}
+
+void ListTile::mousePressEvent(QMouseEvent *event)
+{
+    if (m_clickable && event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ListTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    update();
+    if (wasPressed && rect().contains(event->position().toPoint()))
+        activate();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ListTile::keyPressEvent(QKeyEvent *event)
+{
+    if (m_clickable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                        event->key() == Qt::Key_Enter)) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ListTile::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void ListTile::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void ListTile::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refreshLeading();
+}

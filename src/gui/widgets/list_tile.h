@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class Label;
+class QHBoxLayout;
+class QLabel;
+
+// One row of a list: an optional leading icon, a title with an optional subtitle, and an optional
+// trailing widget (a switch, a chevron, a value). Clickable tiles highlight on hover and emit
+// clicked(); a tile with a switch toggles it when clicked anywhere.
+class ListTile final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ListTile(const QString &title, const QString &subtitle = {},
+                      const QString &leadingIcon = {}, QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ListTile)
+
+    // Takes ownership; replaces an earlier trailing widget.
+    void setTrailing(QWidget *widget);
+    QWidget *trailing() const { return m_trailing; }
+    // A chevron pointing along the reading direction, for tiles that open a page.
+    void setChevron();
+    void setClickable(bool clickable);
+    // Replaces the title with another widget (a HelpfulTitle, for instance).
+    void setTitleWidget(QWidget *widget);
+    void setSubtitle(const QString &text);
+    Label *titleLabel() const { return m_title; }
+    Label *subtitleLabel() const { return m_subtitle; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void activate();
+    void refreshLeading();
+
+    QHBoxLayout *m_row;
+    QLabel *m_leading = nullptr;
+    QString m_leadingIcon;
+    QWidget *m_titleBox;
+    Label *m_title;
+    Label *m_subtitle;
+    QWidget *m_trailing = nullptr;
+    bool m_clickable = false;
+    bool m_hover = false;
+    bool m_pressed = false;
+};

@@ -1,0 +1,168 @@
+#include "widgets/navigator.h"
+
+#include "util/shared_outcome.h"
+#include "widgets/kit_timings.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QVariantAnimation>
+
+struct Navigator::Entry
+{
+    QPointer<QWidget> page;
+    SharedOutcome<QVariant> result;
+};
+
+Navigator::Navigator(QWidget *root, QWidget *parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("navigator"));
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    if (root)
+        setRoot(root);
+}
+
+Navigator::~Navigator()
+{
+    // Whoever still waits on a page learns that it is gone.
+    const auto pages = std::exchange(m_pages, {});
+    for (const auto &entry : pages) {
+        auto result = entry->result;
+        result.setValue(QVariant());
+    }
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return navigator;
+    }
+    return nullptr;
+}
+
+void Navigator::setRoot(QWidget *root)
+{
+    if (m_root && m_root != root)
+        m_root->deleteLater();
+    m_root = root;
+    root->setParent(this);
+    root->lower();
+    root->setVisible(m_pages.isEmpty());
+    layoutPages();
+}
+
+QWidget *Navigator::currentPage() const
+{
+    return m_pages.isEmpty() ? m_root.data() : m_pages.last()->page.data();
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page)
+{
+    QPointer<QWidget> below = currentPage();
+    auto entry = std::make_shared<Entry>(Entry{page, {}});
+    const SharedOutcome<QVariant> result = entry->result;
+    m_pages.append(entry);
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+    page->setFocus();
+    slide(page, true, [below] {
+        if (below)
+            below->hide();
+    });
+    emit pushed(page);
+    const QVariant value = co_await result;
+    co_return value;
+}
+
+void Navigator::pop(const QVariant &result)
+{
+    if (m_pages.isEmpty())
+        return;
+    const std::shared_ptr<Entry> entry = m_pages.takeLast();
+    QWidget *below = currentPage();
+    if (below) {
+        below->setGeometry(rect());
+        below->show();
+        below->setFocus();
+    }
+    QPointer<QWidget> page = entry->page;
+    if (page) {
+        page->raise();
+        slide(page, false, [page] {
+            if (page)
+                page->deleteLater();
+        });
+    }
+    emit popped(page);
+    entry->result.setValue(result);
+}
+
+void Navigator::popToRoot()
+{
+    while (!m_pages.isEmpty())
+        pop();
+}
+
+void Navigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPages();
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !m_pages.isEmpty()) {
+        pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Navigator::layoutPages()
+{
+    if (m_root)
+        m_root->setGeometry(rect());
+    for (const auto &entry : std::as_const(m_pages)) {
+        if (entry->page)
+            entry->page->setGeometry(rect());
+    }
+}
+
+void Navigator::slide(QWidget *page, bool in, std::function<void()> done)
+{
+    // One transition at a time: a new one ends the previous at its target.
+    if (m_animation->state() == QAbstractAnimation::Running) {
+        m_animation->setCurrentTime(m_animation->duration());
+        m_animation->stop();
+    }
+    m_animation->disconnect(this);
+    auto *effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    const int shift = (layoutDirection() == Qt::RightToLeft ? -1 : 1) * 32;
+    const QPointer<QWidget> target = page;
+    const auto apply = [this, target, effect, shift, in](qreal t) {
+        if (!target)
+            return;
+        const qreal v = in ? t : 1 - t;
+        effect->setOpacity(v);
+        target->move(int((1 - v) * shift), 0);
+    };
+    apply(0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [apply](const QVariant &v) { apply(v.toReal()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [target, done = std::move(done)] {
+        if (target) {
+            target->setGraphicsEffect(nullptr);
+            target->move(0, 0);
+        }
+        done();
+    });
+    m_animation->setDuration(int(KitTimings::current().pageTransition.count()));
+    m_animation->start();
+}

@@ -1,0 +1,288 @@
+#include "support/await_task.h"
+
+#include "theme/apply_theme.h"
+#include "theme/tavrin_theme.h"
+#include "util/async.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/dialogs.h"
+#include "widgets/kit_dialog.h"
+#include "widgets/kit_timings.h"
+#include "widgets/navigation_bar.h"
+#include "widgets/navigator.h"
+#include "widgets/progress_indicator.h"
+#include "widgets/segmented_button.h"
+#include "widgets/snack_bar_host.h"
+#include "widgets/switch.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+// Starts `task` and keeps its result once it completes.
+template<typename T>
+struct Started
+{
+    std::optional<T> value;
+};
+
+template<typename T>
+std::shared_ptr<Started<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Started<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<Started<T>> o) -> QCoro::Task<void> {
+        o->value = co_await std::move(t);
+    }(std::move(task), out);
+    return out;
+}
+
+QWidget *modal()
+{
+    return QApplication::activeModalWidget();
+}
+} // namespace
+
+class TstKitWidgets final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        applyTheme(tavrinLightTheme(Theme::defaultAccent()));
+        KitTimings::setCurrent(KitTimings().scaled(0.01));
+    }
+
+    void navigatorPushCompletesWithThePoppedResult()
+    {
+        QWidget window;
+        auto *root = new QWidget;
+        auto *navigator = new Navigator(root, &window);
+        window.resize(400, 600);
+        navigator->resize(400, 600);
+        window.show();
+        QSignalSpy pushed(navigator, &Navigator::pushed);
+        QSignalSpy popped(navigator, &Navigator::popped);
+
+        auto *picker = new QWidget;
+        auto first = start(navigator->push(picker));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->currentPage(), picker);
+        QCOMPARE(Navigator::of(picker), navigator);
+        QVERIFY(!first->value);
+
+        auto *detail = new QWidget;
+        auto second = start(navigator->push(detail));
+        QCOMPARE(navigator->depth(), 2);
+        navigator->pop(QStringLiteral("ignored by nobody"));
+        QCOMPARE(second->value->toString(), QStringLiteral("ignored by nobody"));
+        QVERIFY(!first->value);
+        QCOMPARE(navigator->currentPage(), picker);
+
+        navigator->pop(42);
+        QCOMPARE(first->value->toInt(), 42);
+        QCOMPARE(navigator->currentPage(), root);
+        QCOMPARE(pushed.count(), 2);
+        QCOMPARE(popped.count(), 2);
+        // The root is never popped.
+        navigator->pop(1);
+        QCOMPARE(navigator->currentPage(), root);
+        QTRY_VERIFY(root->isVisible());
+    }
+
+    void navigatorEscapeAndDestructionGiveNoResult()
+    {
+        auto window = std::make_unique<QWidget>();
+        auto *navigator = new Navigator(new QWidget, window.get());
+        window->show();
+        auto escaped = start(navigator->push(new QWidget));
+        QTest::keyClick(navigator, Qt::Key_Escape);
+        QVERIFY(escaped->value);
+        QVERIFY(!escaped->value->isValid());
+
+        auto dropped = start(navigator->push(new QWidget));
+        window.reset();
+        QVERIFY(dropped->value);
+        QVERIFY(!dropped->value->isValid());
+    }
+
+    void confirmDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("confirm button") << "dialog_confirm" << true;
+        QTest::newRow("cancel button") << "dialog_cancel" << false;
+        QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("enter takes the default") << "enter" << true;
+    }
+    void confirmDialogAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, answer);
+        QWidget window;
+        window.show();
+        auto result = start(
+            confirmDialog(&window, {QStringLiteral("Disable kill switch?"),
+                                    QStringLiteral("Traffic may leave the tunnel."),
+                                    QStringLiteral("Disable"), QStringLiteral("Cancel"), true}));
+        auto *dialog = qobject_cast<KitDialog *>(modal());
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("dialog_confirm"));
+        QVERIFY(confirm->isDefault());
+        QCOMPARE(confirm->property("tone").toString(), QStringLiteral("error"));
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(dialog, Qt::Key_Return);
+        else
+            dialog->findChild<QPushButton *>(how)->click();
+        QTRY_VERIFY(result->value);
+        QCOMPARE(*result->value, answer);
+        QTRY_VERIFY(!modal());
+    }
+
+    void alertCompletesWhenTheParentGoes()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        bool done = false;
+        [](QWidget *parent, bool &flag) -> QCoro::Task<void> {
+            co_await alertDialog(parent, QStringLiteral("Title"), QStringLiteral("Body"),
+                                 QStringLiteral("Close"));
+            flag = true;
+        }(window.get(), done);
+        QVERIFY(qobject_cast<KitDialog *>(modal()));
+        QVERIFY(!done);
+        window.reset();
+        QVERIFY(done);
+    }
+
+    void snackBarsQueueInOrder()
+    {
+        QWidget window;
+        window.resize(400, 600);
+        auto *host = new SnackBarHost(&window);
+        window.show();
+        QCOMPARE(SnackBarHost::of(&window), host);
+        QSignalSpy shown(host, &SnackBarHost::messageShown);
+        QSignalSpy hidden(host, &SnackBarHost::messageHidden);
+        host->showMessage(QStringLiteral("first"), std::chrono::milliseconds(40));
+        host->showMessage(QStringLiteral("second"), std::chrono::milliseconds(40));
+        QCOMPARE(host->currentText(), QStringLiteral("first"));
+        QCOMPARE(host->queuedCount(), 1);
+        QVERIFY(host->isVisible());
+        QTRY_COMPARE(host->currentText(), QStringLiteral("second"));
+        QCOMPARE(hidden.value(0).value(0).toString(), QStringLiteral("first"));
+        // Hiding the current one brings the next at once; an empty queue hides the bar.
+        host->showMessage(QStringLiteral("third"));
+        host->hideCurrent();
+        QCOMPARE(host->currentText(), QStringLiteral("third"));
+        host->hideCurrent();
+        QCOMPARE(host->currentText(), QString());
+        QVERIFY(!host->isVisible());
+        QCOMPARE(shown.count(), 3);
+        QCOMPARE(hidden.count(), 3);
+    }
+
+    void bottomSheetCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QVariant>("result");
+        QTest::newRow("escape") << "escape" << QVariant();
+        QTest::newRow("scrim click") << "scrim" << QVariant();
+        QTest::newRow("close with a value") << "close" << QVariant(7);
+    }
+    void bottomSheetCloses()
+    {
+        QFETCH(QString, how);
+        QFETCH(QVariant, result);
+        QWidget window;
+        window.resize(400, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *content = new QWidget;
+        content->setMinimumHeight(200);
+        auto answer = start(BottomSheet::open(&window, content));
+        QPointer<BottomSheet> sheet = BottomSheet::of(content);
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), window.height() - 1);
+        QVERIFY(sheet->panel()->height() >= 200);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(content, Qt::Key_Escape);
+        else if (how == QLatin1String("scrim"))
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        else
+            sheet->close(7);
+        QVERIFY(answer->value);
+        QCOMPARE(*answer->value, result);
+        QTRY_VERIFY(!sheet);
+    }
+
+    void segmentedButtonReportsUserChoicesOnly()
+    {
+        SegmentedButton segments(
+            {QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        segments.setObjectName(QStringLiteral("theme_mode"));
+        QSignalSpy changed(&segments, &SegmentedButton::selectionChanged);
+        segments.setSelectedIndex(2);
+        QCOMPARE(segments.selectedIndex(), 2);
+        QCOMPARE(changed.count(), 0);
+        segments.segment(1)->click();
+        QCOMPARE(segments.selectedIndex(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(segments.segment(0)->objectName(), QStringLiteral("theme_mode_0"));
+    }
+
+    void switchSlidesOnlyWhenToggledByTheUser()
+    {
+        Switch toggle;
+        toggle.show();
+        toggle.setChecked(true);
+        QCOMPARE(toggle.position(), 1.0);
+        toggle.click();
+        QVERIFY(!toggle.isChecked());
+        QTRY_COMPARE(toggle.position(), 0.0);
+    }
+
+    void progressTurnsOnlyWhileShownAndUnknown()
+    {
+        ProgressIndicator progress;
+        QVERIFY(!progress.isTurning());
+        progress.show();
+        QVERIFY(progress.isTurning());
+        progress.setValue(0.5);
+        QVERIFY(!progress.isTurning());
+        progress.setValue(std::nullopt);
+        QVERIFY(progress.isTurning());
+        progress.hide();
+        QVERIFY(!progress.isTurning());
+    }
+
+    void navigationBarBadgeAndSelection()
+    {
+        NavigationBar bar({{QStringLiteral("server"), QStringLiteral("server_filled"),
+                            QStringLiteral("Servers"), QStringLiteral("tab_servers")},
+                           {QStringLiteral("person"), QStringLiteral("person_filled"),
+                            QStringLiteral("Account"), QStringLiteral("tab_account")}});
+        bar.show();
+        QSignalSpy selected(&bar, &NavigationBar::destinationSelected);
+        auto *account = bar.findChild<QAbstractButton *>(QStringLiteral("tab_account"));
+        QVERIFY(account);
+        account->click();
+        QCOMPARE(selected.value(0).value(0).toInt(), 1);
+        QCOMPARE(bar.selectedIndex(), 1);
+        bar.setBadgeCount(1, 3);
+        QVERIFY(account->findChild<QWidget *>()->isVisible());
+        bar.setBadgeCount(1, 0);
+        QVERIFY(!account->findChild<QWidget *>()->isVisible());
+    }
+};
+
+QTEST_MAIN(TstKitWidgets)
+#include "tst_kit_widgets.moc"
