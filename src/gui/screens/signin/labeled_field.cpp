@@ -1,5 +1,7 @@
 #include "screens/signin/labeled_field.h"
 
+#include "screens/signin/reading_alignment.h"
+
 #include "theme/theme.h"
 #include "widgets/icon_button.h"
 #include "widgets/label.h"
@@ -20,10 +22,12 @@ LabeledField::LabeledField(const QString &label, const QString &objectName, QWid
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(s.xs + 2);
     m_label->setBuddy(m_input);
+    m_label->setAlignment(readingAlignment());
     m_input->setObjectName(objectName);
     m_input->setAccessibleName(label);
     m_message->setObjectName(objectName + QStringLiteral("-message"));
     m_message->setWordWrap(true);
+    m_message->setAlignment(readingAlignment(Qt::AlignTop));
     m_message->hide();
     column->addWidget(m_label);
     column->addWidget(m_input);

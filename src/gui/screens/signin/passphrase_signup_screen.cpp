@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/user_folders.h"
 #include "screens/signin/primary_button.h"
+#include "screens/signin/reading_alignment.h"
 #include "screens/signin/referral_code_field.h"
 #include "screens/signin/sign_in_error_text.h"
 #include "screens/signin/sign_in_language.h"
@@ -144,6 +145,7 @@ QWidget *PassphraseSignupScreen::credentialCard(const QString &label, const QStr
     mono.setStyleHint(QFont::Monospace);
     shown->setFont(mono);
     shown->setWordWrap(true);
+    shown->setAlignment(readingAlignment());
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texts->addWidget(shown);
     row->addLayout(texts, 1);
