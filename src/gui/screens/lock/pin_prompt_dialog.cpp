@@ -35,6 +35,7 @@ PinPromptDialog::PinPromptDialog(LockProvider &lock)
     m_field->setObjectName(QStringLiteral("pin-prompt-field"));
     m_field->setAccessibleName(l10n->lockEnterPin());
     m_field->setEchoMode(QLineEdit::Password);
+    m_field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_field->setMaxLength(6);
     m_field->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_field));

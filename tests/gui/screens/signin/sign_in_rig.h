@@ -9,7 +9,9 @@
 
 #include "support/fake_user_folders.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -71,6 +73,30 @@ struct SignInRig
     }
 
     bool signedIn() const { return account.account->session().has_value(); }
+
+    // Replaces the text of the input `name` by typing `text` into it.
+    void type(const QString &name, const QString &text)
+    {
+        auto *input = find<QLineEdit>(name);
+        QVERIFY2(input, qPrintable(name));
+        input->clear();
+        QTest::keyClicks(input, text);
+    }
+    void click(const QString &name)
+    {
+        auto *button = find<QAbstractButton>(name);
+        QVERIFY2(button, qPrintable(name));
+        QVERIFY2(button->isEnabled(), qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The body of the last request to `path`.
+    nlohmann::ordered_json lastBody(const QString &path) const
+    {
+        const auto entries = account.sim.journalFor(path);
+        if (entries.isEmpty())
+            return {};
+        return nlohmann::ordered_json::parse(entries.last().body.toStdString(), nullptr, false);
+    }
 
     AccountRig account;
     QWidget window;

@@ -20,22 +20,6 @@
 #include <QSignalSpy>
 
 namespace {
-void type(SignInRig &rig, const QString &field, const QString &text)
-{
-    auto *input = rig.find<TextField>(field);
-    QVERIFY2(input, qPrintable(field));
-    input->clear();
-    QTest::keyClicks(input, text);
-}
-
-void click(SignInRig &rig, const QString &name)
-{
-    auto *button = rig.find<QAbstractButton>(name);
-    QVERIFY2(button, qPrintable(name));
-    QVERIFY2(button->isEnabled(), qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 QString bannerText(SignInRig &rig, const QString &name)
 {
     auto *banner = rig.find<ErrorBanner>(name);
@@ -48,13 +32,6 @@ QString fieldMessage(SignInRig &rig, const QString &field)
     return message && message->isVisible() ? message->text() : QString();
 }
 
-nlohmann::ordered_json lastBody(SignInRig &rig, const QString &path)
-{
-    const auto entries = rig.account.sim.journalFor(path);
-    if (entries.isEmpty())
-        return {};
-    return nlohmann::ordered_json::parse(entries.last().body.toStdString(), nullptr, false);
-}
 } // namespace
 
 class TestLoginScreen final : public QObject
@@ -69,11 +46,11 @@ private slots:
         SignInRig rig;
         rig.account.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
         rig.show(new LoginScreen(rig.context()));
-        type(rig, QStringLiteral("login-email"), u"  "_qs + AccountRig::email() + u" "_qs);
-        type(rig, QStringLiteral("login-password"), AccountRig::password());
-        click(rig, QStringLiteral("login-submit"));
+        rig.type(QStringLiteral("login-email"), u"  "_qs + AccountRig::email() + u" "_qs);
+        rig.type(QStringLiteral("login-password"), AccountRig::password());
+        rig.click(QStringLiteral("login-submit"));
         QTRY_VERIFY(rig.signedIn());
-        const auto body = lastBody(rig, QStringLiteral("/v1/auth/login"));
+        const auto body = rig.lastBody(QStringLiteral("/v1/auth/login"));
         QCOMPARE(body["email"].get<std::string>(), AccountRig::email().toStdString());
         // The password goes exactly as typed, spaces included.
         QCOMPARE(body["password"].get<std::string>(), AccountRig::password().toStdString());
@@ -84,8 +61,8 @@ private slots:
     {
         SignInRig rig;
         rig.show(new LoginScreen(rig.context()));
-        type(rig, QStringLiteral("login-email"), QStringLiteral("not-an-address"));
-        click(rig, QStringLiteral("login-submit"));
+        rig.type(QStringLiteral("login-email"), QStringLiteral("not-an-address"));
+        rig.click(QStringLiteral("login-submit"));
         QCOMPARE(fieldMessage(rig, QStringLiteral("login-email")), QStringLiteral("invalid"));
         QCOMPARE(fieldMessage(rig, QStringLiteral("login-password")), QStringLiteral("required"));
         QTest::qWait(30);
@@ -135,10 +112,10 @@ private slots:
             QTRY_VERIFY(rig.account.account->hasServerUrl());
         if (fault == u"no-server")
             awaitTask(rig.account.account->setServerUrl(QString()));
-        type(rig, QStringLiteral("login-email"), AccountRig::email());
-        type(rig, QStringLiteral("login-password"),
-             fault == u"wrong-password" ? QStringLiteral("wrong one") : AccountRig::password());
-        click(rig, QStringLiteral("login-submit"));
+        rig.type(QStringLiteral("login-email"), AccountRig::email());
+        rig.type(QStringLiteral("login-password"),
+                 fault == u"wrong-password" ? QStringLiteral("wrong one") : AccountRig::password());
+        rig.click(QStringLiteral("login-submit"));
         QTRY_COMPARE_WITH_TIMEOUT(bannerText(rig, QStringLiteral("login-error")), message, 15000);
         QVERIFY(!rig.signedIn());
         // The inputs keep what was typed.
@@ -162,9 +139,9 @@ private slots:
         slow.times = 1;
         sim.addFault(slow);
         rig.show(new LoginScreen(rig.context()));
-        type(rig, QStringLiteral("login-email"), AccountRig::email());
-        type(rig, QStringLiteral("login-password"), AccountRig::password());
-        click(rig, QStringLiteral("login-submit"));
+        rig.type(QStringLiteral("login-email"), AccountRig::email());
+        rig.type(QStringLiteral("login-password"), AccountRig::password());
+        rig.click(QStringLiteral("login-submit"));
         QTRY_VERIFY(rig.account.account->loggingIn());
         QVERIFY(!rig.find<FilledButton>(QStringLiteral("login-submit"))->isEnabled());
         QVERIFY(rig.find<FilledButton>(QStringLiteral("login-submit"))->text().isEmpty());
@@ -187,22 +164,22 @@ private slots:
         rig.previews[QStringLiteral("FRIEND-1")] = preview;
         auto *screen = rig.show(new LoginScreen(rig.context()));
         screen->setCurrentTab(1);
-        type(rig, QStringLiteral("signup-email"), QStringLiteral("new@example.test"));
-        type(rig, QStringLiteral("signup-password"), QStringLiteral("1234567"));
-        click(rig, QStringLiteral("signup-referral-link"));
-        type(rig, QStringLiteral("signup-referral-code"), QStringLiteral("fri end+-1"));
+        rig.type(QStringLiteral("signup-email"), QStringLiteral("new@example.test"));
+        rig.type(QStringLiteral("signup-password"), QStringLiteral("1234567"));
+        rig.click(QStringLiteral("signup-referral-link"));
+        rig.type(QStringLiteral("signup-referral-code"), QStringLiteral("fri end+-1"));
         QCOMPARE(rig.find<TextField>(QStringLiteral("signup-referral-code"))->text(),
                  QStringLiteral("friend-1"));
-        click(rig, QStringLiteral("signup-submit"));
+        rig.click(QStringLiteral("signup-submit"));
         QCOMPARE(fieldMessage(rig, QStringLiteral("signup-password")),
                  QStringLiteral("Password must be at least 8 characters"));
         QTRY_COMPARE(screen->referralField()->discountText(),
                      QStringLiteral("Your friend gives you 12.5% off"));
 
-        type(rig, QStringLiteral("signup-password"), QStringLiteral("12345678"));
-        click(rig, QStringLiteral("signup-submit"));
+        rig.type(QStringLiteral("signup-password"), QStringLiteral("12345678"));
+        rig.click(QStringLiteral("signup-submit"));
         QTRY_VERIFY(rig.signedIn());
-        const auto body = lastBody(rig, QStringLiteral("/v1/auth/register"));
+        const auto body = rig.lastBody(QStringLiteral("/v1/auth/register"));
         QCOMPARE(body["referral_code"].get<std::string>(), std::string("FRIEND-1"));
         QCOMPARE(body["password"].get<std::string>(), std::string("12345678"));
     }
@@ -228,13 +205,13 @@ private slots:
         rig.account.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
         auto *screen = rig.show(new LoginScreen(rig.context()));
         screen->setCurrentTab(1);
-        type(rig, QStringLiteral("signup-email"), AccountRig::email());
-        type(rig, QStringLiteral("signup-password"), QStringLiteral("long enough"));
+        rig.type(QStringLiteral("signup-email"), AccountRig::email());
+        rig.type(QStringLiteral("signup-password"), QStringLiteral("long enough"));
         if (!referral.isEmpty()) {
-            click(rig, QStringLiteral("signup-referral-link"));
-            type(rig, QStringLiteral("signup-referral-code"), referral);
+            rig.click(QStringLiteral("signup-referral-link"));
+            rig.type(QStringLiteral("signup-referral-code"), referral);
         }
-        click(rig, QStringLiteral("signup-submit"));
+        rig.click(QStringLiteral("signup-submit"));
         QCOMPARE(::fieldMessage(rig, QStringLiteral("signup-referral-code")),
                  referral.isEmpty() ? QString() : fieldMessage);
         if (banner.isEmpty()) {
@@ -243,7 +220,7 @@ private slots:
         } else {
             QTRY_COMPARE(bannerText(rig, QStringLiteral("signup-error")), banner);
             // An empty invite code goes as "".
-            QVERIFY(lastBody(rig, QStringLiteral("/v1/auth/register"))["referral_code"] == "");
+            QVERIFY(rig.lastBody(QStringLiteral("/v1/auth/register"))["referral_code"] == "");
         }
     }
 
@@ -272,11 +249,11 @@ private slots:
             co_return scanned;
         };
         rig.show(new LoginScreen(context));
-        click(rig, QStringLiteral("login-scan-qr"));
+        rig.click(QStringLiteral("login-scan-qr"));
         QTRY_COMPARE(scans, 1);
         if (sent) {
             QTRY_VERIFY(rig.signedIn());
-            QVERIFY(lastBody(rig, QStringLiteral("/v1/auth/web-handoff/exchange"))["token"] ==
+            QVERIFY(rig.lastBody(QStringLiteral("/v1/auth/web-handoff/exchange"))["token"] ==
                     "HANDOFF-TOKEN");
         } else {
             QTest::qWait(50);

@@ -18,34 +18,10 @@
 #include <QTemporaryDir>
 
 namespace {
-void type(SignInRig &rig, const QString &field, const QString &text)
-{
-    auto *input = rig.find<TextField>(field);
-    QVERIFY2(input, qPrintable(field));
-    input->clear();
-    QTest::keyClicks(input, text);
-}
-
-void click(SignInRig &rig, const QString &name)
-{
-    auto *button = rig.find<QAbstractButton>(name);
-    QVERIFY2(button, qPrintable(name));
-    QVERIFY2(button->isEnabled(), qPrintable(name));
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 QString shownText(SignInRig &rig, const QString &name)
 {
     auto *label = rig.find<QLabel>(name);
     return label && label->isVisible() ? label->text() : QString();
-}
-
-nlohmann::ordered_json lastBody(SignInRig &rig, const QString &path)
-{
-    const auto entries = rig.account.sim.journalFor(path);
-    if (entries.isEmpty())
-        return {};
-    return nlohmann::ordered_json::parse(entries.last().body.toStdString(), nullptr, false);
 }
 
 // Pushes `page` over an empty root, as the sign-in screen does.
@@ -81,21 +57,21 @@ private slots:
         ControlPlaneSim &sim = rig.account.sim;
         sim.addEmailAccount(AccountRig::email(), AccountRig::password());
         auto *screen = push(rig, new LoginCodeScreen(rig.context()));
-        click(rig, QStringLiteral("login-code-send"));
+        rig.click(QStringLiteral("login-code-send"));
         QCOMPARE(shownText(rig, QStringLiteral("login-code-email-message")),
                  QStringLiteral("required"));
-        type(rig, QStringLiteral("login-code-email"), u" "_qs + AccountRig::email());
-        click(rig, QStringLiteral("login-code-send"));
+        rig.type(QStringLiteral("login-code-email"), u" "_qs + AccountRig::email());
+        rig.click(QStringLiteral("login-code-send"));
         QTRY_VERIFY(screen->codeSent());
-        QCOMPARE(lastBody(rig, QStringLiteral("/v1/auth/login-code/request"))["email"]
-                     .get<std::string>(),
-                 AccountRig::email().toStdString());
+        QCOMPARE(
+            rig.lastBody(QStringLiteral("/v1/auth/login-code/request"))["email"].get<std::string>(),
+            AccountRig::email().toStdString());
 
         // The input rule keeps six digits of whatever is pasted.
         const QString code = sim.lastLoginCode(AccountRig::email());
         QCOMPARE(code.size(), 6);
-        type(rig, QStringLiteral("login-code-code"),
-             code.left(3) + u" - "_qs + code.mid(3) + u"99"_qs);
+        rig.type(QStringLiteral("login-code-code"),
+                 code.left(3) + u" - "_qs + code.mid(3) + u"99"_qs);
         QCOMPARE(rig.find<TextField>(QStringLiteral("login-code-code"))->text(), code);
         QTest::keyClick(rig.find<TextField>(QStringLiteral("login-code-code")), Qt::Key_Return);
         QTRY_VERIFY(rig.signedIn());
@@ -109,21 +85,21 @@ private slots:
         ControlPlaneSim &sim = rig.account.sim;
         sim.addEmailAccount(AccountRig::email(), AccountRig::password());
         auto *screen = push(rig, new LoginCodeScreen(rig.context()));
-        type(rig, QStringLiteral("login-code-email"), AccountRig::email());
-        click(rig, QStringLiteral("login-code-send"));
+        rig.type(QStringLiteral("login-code-email"), AccountRig::email());
+        rig.click(QStringLiteral("login-code-send"));
         QTRY_VERIFY(screen->codeSent());
         // Three digits may be sent; the control plane judges them.
-        type(rig, QStringLiteral("login-code-code"), QStringLiteral("123"));
-        click(rig, QStringLiteral("login-code-submit"));
+        rig.type(QStringLiteral("login-code-code"), QStringLiteral("123"));
+        rig.click(QStringLiteral("login-code-submit"));
         QTRY_COMPARE(shownText(rig, QStringLiteral("login-code-code-error")),
                      QStringLiteral("Wrong code. Check it and try again."));
-        QVERIFY(lastBody(rig, QStringLiteral("/v1/auth/login-code/verify"))["code"] == "123");
+        QVERIFY(rig.lastBody(QStringLiteral("/v1/auth/login-code/verify"))["code"] == "123");
 
-        click(rig, QStringLiteral("login-code-resend"));
+        rig.click(QStringLiteral("login-code-resend"));
         QTRY_COMPARE(sim.journalFor(QStringLiteral("/v1/auth/login-code/request")).size(), 2);
         QTRY_VERIFY(rig.find<TextField>(QStringLiteral("login-code-code"))->text().isEmpty());
 
-        click(rig, QStringLiteral("login-code-change-email"));
+        rig.click(QStringLiteral("login-code-change-email"));
         QVERIFY(!screen->codeSent());
         QCOMPARE(rig.find<TextField>(QStringLiteral("login-code-email"))->text(),
                  AccountRig::email());
@@ -157,8 +133,8 @@ private slots:
             addStatusFault(sim, QStringLiteral("/v1/auth/login-code/request"), fault.toInt());
         }
         auto *screen = push(rig, new LoginCodeScreen(rig.context()));
-        type(rig, QStringLiteral("login-code-email"), AccountRig::email());
-        click(rig, QStringLiteral("login-code-send"));
+        rig.type(QStringLiteral("login-code-email"), AccountRig::email());
+        rig.click(QStringLiteral("login-code-send"));
         QTRY_COMPARE_WITH_TIMEOUT(shownText(rig, QStringLiteral("login-code-email-error")), message,
                                   15000);
         QVERIFY(!screen->codeSent());
@@ -171,13 +147,13 @@ private slots:
         push(rig, new PassphraseLoginScreen(rig.context()));
         QString typed = anonymous.accountNumber.toLower();
         typed.remove(u'-');
-        type(rig, QStringLiteral("passphrase-login-number"), typed);
+        rig.type(QStringLiteral("passphrase-login-number"), typed);
         QCOMPARE(rig.find<TextField>(QStringLiteral("passphrase-login-number"))->text(),
                  anonymous.accountNumber);
-        type(rig, QStringLiteral("passphrase-login-passphrase"), anonymous.passphrase);
-        click(rig, QStringLiteral("passphrase-login-submit"));
+        rig.type(QStringLiteral("passphrase-login-passphrase"), anonymous.passphrase);
+        rig.click(QStringLiteral("passphrase-login-submit"));
         QTRY_VERIFY(rig.signedIn());
-        const auto body = lastBody(rig, QStringLiteral("/v1/auth/passphrase/login"));
+        const auto body = rig.lastBody(QStringLiteral("/v1/auth/passphrase/login"));
         QCOMPARE(body["account_number"].get<std::string>(), anonymous.accountNumber.toStdString());
         QTRY_COMPARE(rig.navigator->depth(), 0);
     }
@@ -213,17 +189,17 @@ private slots:
             addStatusFault(sim, QStringLiteral("/v1/auth/passphrase/login"), fault.toInt());
         }
         push(rig, new PassphraseLoginScreen(rig.context()));
-        type(rig, QStringLiteral("passphrase-login-number"), anonymous.accountNumber);
+        rig.type(QStringLiteral("passphrase-login-number"), anonymous.accountNumber);
         // A trailing space is part of the passphrase.
         const QString passphrase =
             fault == u"wrong" ? QStringLiteral("wrong words ") : anonymous.passphrase;
-        type(rig, QStringLiteral("passphrase-login-passphrase"), passphrase);
-        click(rig, QStringLiteral("passphrase-login-submit"));
+        rig.type(QStringLiteral("passphrase-login-passphrase"), passphrase);
+        rig.click(QStringLiteral("passphrase-login-submit"));
         QTRY_COMPARE_WITH_TIMEOUT(shownText(rig, QStringLiteral("passphrase-login-error")), message,
                                   15000);
         QVERIFY(!rig.signedIn());
         if (fault == u"wrong")
-            QCOMPARE(lastBody(rig, QStringLiteral("/v1/auth/passphrase/login"))["passphrase"]
+            QCOMPARE(rig.lastBody(QStringLiteral("/v1/auth/passphrase/login"))["passphrase"]
                          .get<std::string>(),
                      passphrase.toStdString());
     }
@@ -236,17 +212,17 @@ private slots:
         auto *screen = push(rig, new PassphraseSignupScreen(rig.context()));
         // A 33-character invite code blocks Generate.
         screen->referralField()->setText(QString(33, u'A'));
-        click(rig, QStringLiteral("signup-generate"));
+        rig.click(QStringLiteral("signup-generate"));
         QCOMPARE(shownText(rig, QStringLiteral("signup-referral-code-message")),
                  AppLocalizations::current()->referralCodeInvalidFormat());
         QTest::qWait(30);
         QVERIFY(rig.account.sim.journalFor(QStringLiteral("/v1/auth/passphrase/signup")).isEmpty());
 
         screen->referralField()->setText(QStringLiteral("abcd"));
-        click(rig, QStringLiteral("signup-generate"));
+        rig.click(QStringLiteral("signup-generate"));
         QTRY_VERIFY(screen->result());
         QVERIFY(rig.signedIn());
-        QVERIFY(lastBody(rig, QStringLiteral("/v1/auth/passphrase/signup"))["referral_code"] ==
+        QVERIFY(rig.lastBody(QStringLiteral("/v1/auth/passphrase/signup"))["referral_code"] ==
                 "ABCD");
         const PassphraseSignupResult result = *screen->result();
         QCOMPARE(shownText(rig, QStringLiteral("signup-account-number-value")),
@@ -254,15 +230,15 @@ private slots:
         QCOMPARE(shownText(rig, QStringLiteral("signup-passphrase-value")), result.passphrase);
 
         QSignalSpy snacks(rig.snacks, &SnackBarHost::messageShown);
-        click(rig, QStringLiteral("signup-account-number-copy"));
+        rig.click(QStringLiteral("signup-account-number-copy"));
         QCOMPARE(QGuiApplication::clipboard()->text(), result.accountNumber);
-        click(rig, QStringLiteral("signup-copy-both"));
+        rig.click(QStringLiteral("signup-copy-both"));
         const QString body = AppLocalizations::current()->passphraseFileBody(result.accountNumber,
                                                                              result.passphrase);
         QCOMPARE(QGuiApplication::clipboard()->text(), body);
 
         // No Downloads folder: the file goes to Documents, which is created.
-        click(rig, QStringLiteral("signup-save-file"));
+        rig.click(QStringLiteral("signup-save-file"));
         const QString path = home.filePath(QStringLiteral("Documents/tavrin-account-") +
                                            result.accountNumber + QStringLiteral(".txt"));
         QFile file(path);
@@ -344,7 +320,7 @@ private slots:
             addStatusFault(sim, QStringLiteral("/v1/auth/passphrase/signup"), fault.toInt());
         }
         auto *screen = push(rig, new PassphraseSignupScreen(rig.context()));
-        click(rig, QStringLiteral("signup-generate"));
+        rig.click(QStringLiteral("signup-generate"));
         QTRY_COMPARE_WITH_TIMEOUT(shownText(rig, QStringLiteral("signup-passphrase-error")),
                                   message, 15000);
         QVERIFY(!screen->result());

@@ -1,6 +1,7 @@
 #include "sign_in_rig.h"
 
 #include "support/screenshot.h"
+#include "support/shown_texts.h"
 
 #include "l10n/app_localizations.h"
 #include "screens/signin/login_code_screen.h"
@@ -21,14 +22,6 @@ void typeInto(SignInRig &rig, const QString &name, const QString &text)
     emit input->textEdited(text);
 }
 
-void checkShown(QWidget &window, const QStringList &expected)
-{
-    const QStringList texts = Screenshots::visibleTexts(&window);
-    for (const QString &text : expected)
-        QVERIFY2(texts.contains(text), qPrintable(text + u" not in " + texts.join(u" | ")));
-    const QStringList clipped = Screenshots::clippedTexts(&window);
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
-}
 } // namespace
 
 class TestSignInScreenshots final : public QObject
@@ -51,7 +44,7 @@ private slots:
         auto *screen = rig.show(new LoginScreen(rig.context()));
         QVERIFY(
             !Screenshots::capture(rig.window, QStringLiteral("login-signin"), variant).isEmpty());
-        checkShown(rig.window, {l10n->lgSignIn(), l10n->tabSignUp(), l10n->lgOtherWays()});
+        verifyShownTexts(rig.window, {l10n->lgSignIn(), l10n->tabSignUp(), l10n->lgOtherWays()});
 
         // A refused sign-in shows the banner.
         rig.account.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
@@ -60,7 +53,7 @@ private slots:
         awaitTask(screen->submit());
         QVERIFY(
             !Screenshots::capture(rig.window, QStringLiteral("login-error"), variant).isEmpty());
-        checkShown(rig.window, {l10n->errInvalidCredentials()});
+        verifyShownTexts(rig.window, {l10n->errInvalidCredentials()});
 
         ReferralPreview preview;
         preview.discountBps = 1500;
@@ -71,8 +64,8 @@ private slots:
         QTRY_VERIFY(!screen->referralField()->discountText().isEmpty());
         QVERIFY(
             !Screenshots::capture(rig.window, QStringLiteral("login-signup"), variant).isEmpty());
-        checkShown(rig.window, {l10n->signUpEmailButton(),
-                                l10n->referralPreviewDiscount(QStringLiteral("15"))});
+        verifyShownTexts(rig.window, {l10n->signUpEmailButton(),
+                                      l10n->referralPreviewDiscount(QStringLiteral("15"))});
     }
 
     void serverDialog_data()
@@ -112,14 +105,14 @@ private slots:
         auto *screen = rig.show(new LoginCodeScreen(rig.context()));
         QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("login-code-email"), variant)
                      .isEmpty());
-        checkShown(rig.window, {l10n->lcTitle(), l10n->lcSendCode()});
+        verifyShownTexts(rig.window, {l10n->lcTitle(), l10n->lcSendCode()});
         typeInto(rig, QStringLiteral("login-code-email"), AccountRig::email());
         awaitTask(screen->requestCode());
         QVERIFY(screen->codeSent());
         typeInto(rig, QStringLiteral("login-code-code"), QStringLiteral("1234"));
         QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("login-code-code"), variant)
                      .isEmpty());
-        checkShown(rig.window, {l10n->lcSignIn(), l10n->lcResend(), l10n->lcChangeEmail()});
+        verifyShownTexts(rig.window, {l10n->lcSignIn(), l10n->lcResend(), l10n->lcChangeEmail()});
     }
 
     void passphraseLogin_data() { loginScreen_data(); }
@@ -133,7 +126,7 @@ private slots:
         typeInto(rig, QStringLiteral("passphrase-login-number"), QStringLiteral("K7M3-X2YA"));
         QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("passphrase-login"), variant)
                      .isEmpty());
-        checkShown(rig.window, {l10n->pliTitle(), l10n->pliSignIn()});
+        verifyShownTexts(rig.window, {l10n->pliTitle(), l10n->pliSignIn()});
     }
 
     void passphraseSignup_data() { loginScreen_data(); }
@@ -150,14 +143,14 @@ private slots:
         QVERIFY(
             !Screenshots::capture(rig.window, QStringLiteral("passphrase-signup-intro"), variant)
                  .isEmpty());
-        checkShown(rig.window, {l10n->psuIntroTitle(), l10n->psuGenerate()});
+        verifyShownTexts(rig.window, {l10n->psuIntroTitle(), l10n->psuGenerate()});
         awaitTask(screen->generate());
         QVERIFY(screen->result());
         QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("passphrase-signup-credentials"),
                                       variant)
                      .isEmpty());
-        checkShown(rig.window, {l10n->psuSaveHeadline(), l10n->passphraseCopyBoth(),
-                                l10n->trialWithheldTitle()});
+        verifyShownTexts(rig.window, {l10n->psuSaveHeadline(), l10n->passphraseCopyBoth(),
+                                      l10n->trialWithheldTitle()});
     }
 };
 
