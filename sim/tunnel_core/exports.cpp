@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -33,25 +34,47 @@ std::optional<ExportScripts::Step> enter(StubRuntime &rt, const char *name,
     return step;
 }
 
+// How a command's line in the core log reads; queries leave no line.
+struct LogLine
+{
+    std::string summary;
+    bool probe = false; // a connection test: its result is the measurement, not an error
+};
+
+void logCommand(StubRuntime &rt, const std::optional<LogLine> &line, const char *result)
+{
+    if (!line)
+        return;
+    if (line->probe)
+        rt.log.write("INFO", line->summary + ": " + (result ? result : "no answer"));
+    else
+        rt.log.command(line->summary, result ? result : "no answer");
+}
+
 template<typename Real>
-char *textExport(const char *name, std::vector<std::string> maskedArgs, Real real)
+char *textExport(const char *name, std::vector<std::string> maskedArgs, Real real,
+                 std::optional<LogLine> line = std::nullopt)
 {
     auto &rt = StubRuntime::instance();
+    std::string text;
     try {
         const auto step = enter(rt, name, std::move(maskedArgs));
         if (step && step->hasResult) {
-            if (step->null)
+            if (step->null) {
+                logCommand(rt, line, nullptr);
                 return nullptr;
-            if (step->number)
-                return rt.ledger.give(std::to_string(*step->number));
-            return rt.ledger.give(step->bytes);
+            }
+            text = step->number ? std::to_string(*step->number) : step->bytes;
+        } else {
+            text = real(rt);
         }
-        return rt.ledger.give(real(rt));
     } catch (const std::exception &e) {
-        return rt.ledger.give(std::string("stand-in core error: ") + e.what());
+        text = std::string("stand-in core error: ") + e.what();
     } catch (...) {
-        return rt.ledger.give("stand-in core error");
+        text = "stand-in core error";
     }
+    logCommand(rt, line, text.c_str());
+    return rt.ledger.give(text);
 }
 
 } // namespace
@@ -78,27 +101,34 @@ char *TavrinGetConnectionState()
 
 char *TavrinRecoverNetworking()
 {
-    return textExport("TavrinRecoverNetworking", {},
-                      [](StubRuntime &rt) { return rt.core.recoverNetworking(); });
+    return textExport(
+        "TavrinRecoverNetworking", {}, [](StubRuntime &rt) { return rt.core.recoverNetworking(); },
+        LogLine{"recover networking"});
 }
 
 char *TavrinStartDesktopVPN(char *configJson)
 {
     const auto config = arg(configJson);
-    return textExport("TavrinStartDesktopVPN", {CallJournal::maskJsonText(config)},
-                      [&](StubRuntime &rt) { return rt.core.start(config, true); });
+    return textExport(
+        "TavrinStartDesktopVPN", {CallJournal::maskJsonText(config)},
+        [&](StubRuntime &rt) { return rt.core.start(config, true); },
+        LogLine{"start system-wide tunnel, " + CoreLog::describeConfig(config)});
 }
 
 char *TavrinStartTunnel(char *configJson)
 {
     const auto config = arg(configJson);
-    return textExport("TavrinStartTunnel", {CallJournal::maskJsonText(config)},
-                      [&](StubRuntime &rt) { return rt.core.start(config, false); });
+    return textExport(
+        "TavrinStartTunnel", {CallJournal::maskJsonText(config)},
+        [&](StubRuntime &rt) { return rt.core.start(config, false); },
+        LogLine{"start local proxy tunnel, " + CoreLog::describeConfig(config)});
 }
 
 char *TavrinStopTunnel()
 {
-    return textExport("TavrinStopTunnel", {}, [](StubRuntime &rt) { return rt.core.stop(); });
+    return textExport(
+        "TavrinStopTunnel", {}, [](StubRuntime &rt) { return rt.core.stop(); },
+        LogLine{"stop tunnel"});
 }
 
 char *TavrinGetStats()
@@ -116,22 +146,28 @@ char *TavrinGetListenAddr()
 
 char *TavrinSetKillSwitch(std::int32_t on)
 {
-    return textExport("TavrinSetKillSwitch", {std::to_string(on)},
-                      [on](StubRuntime &rt) { return rt.core.setKillSwitch(on != 0); });
+    return textExport(
+        "TavrinSetKillSwitch", {std::to_string(on)},
+        [on](StubRuntime &rt) { return rt.core.setKillSwitch(on != 0); },
+        LogLine{on ? "kill switch on" : "kill switch off"});
 }
 
 char *TavrinSetDNSUpstream(char *server)
 {
     const auto text = arg(server);
-    return textExport("TavrinSetDNSUpstream", {text},
-                      [&](StubRuntime &rt) { return rt.core.setDnsUpstream(text); });
+    return textExport(
+        "TavrinSetDNSUpstream", {text},
+        [&](StubRuntime &rt) { return rt.core.setDnsUpstream(text); },
+        LogLine{"DNS upstream " + (text.empty() ? std::string("system") : text)});
 }
 
 char *TavrinUpdateStrategies(char *strategiesJson)
 {
     const auto text = arg(strategiesJson);
-    return textExport("TavrinUpdateStrategies", {CallJournal::maskJsonText(text)},
-                      [&](StubRuntime &rt) { return rt.core.updateStrategies(text); });
+    return textExport(
+        "TavrinUpdateStrategies", {CallJournal::maskJsonText(text)},
+        [&](StubRuntime &rt) { return rt.core.updateStrategies(text); },
+        LogLine{"update strategies (" + std::to_string(CoreLog::countItems(text)) + ")"});
 }
 
 char *TavrinVerifyConfig(char *configJson, char *reserved)
@@ -145,18 +181,22 @@ char *TavrinUpdateSplitTunnel(char *cidrsJson, char *domainsJson)
 {
     const auto cidrs = arg(cidrsJson);
     const auto domains = arg(domainsJson);
-    return textExport("TavrinUpdateSplitTunnel", {cidrs, domains},
-                      [&](StubRuntime &rt) { return rt.core.updateSplitTunnel(cidrs, domains); });
+    return textExport(
+        "TavrinUpdateSplitTunnel", {cidrs, domains},
+        [&](StubRuntime &rt) { return rt.core.updateSplitTunnel(cidrs, domains); },
+        LogLine{"split tunnel: " + std::to_string(CoreLog::countItems(cidrs)) + " addresses, " +
+                std::to_string(CoreLog::countItems(domains)) + " domains"});
 }
 
 char *TavrinSetUserPolicyOverlay(std::int32_t policyDisabled, char *overlayJson)
 {
     const auto overlay = arg(overlayJson);
-    return textExport("TavrinSetUserPolicyOverlay",
-                      {std::to_string(policyDisabled), CallJournal::maskJsonText(overlay)},
-                      [&](StubRuntime &rt) {
-                          return rt.core.setUserPolicyOverlay(policyDisabled != 0, overlay);
-                      });
+    return textExport(
+        "TavrinSetUserPolicyOverlay",
+        {std::to_string(policyDisabled), CallJournal::maskJsonText(overlay)},
+        [&](StubRuntime &rt) { return rt.core.setUserPolicyOverlay(policyDisabled != 0, overlay); },
+        LogLine{"policy overlay: " + std::to_string(CoreLog::countItems(overlay)) +
+                " rules, policy " + (policyDisabled ? "off" : "on")});
 }
 
 char *TavrinGetPolicyStatus()
@@ -175,8 +215,10 @@ char *TavrinGetPolicyCategoryRules(char *code)
 char *TavrinSetPolicyCategoryEnabled(char *code, std::int32_t on)
 {
     const auto text = arg(code);
-    return textExport("TavrinSetPolicyCategoryEnabled", {text, std::to_string(on)},
-                      [&](StubRuntime &rt) { return rt.core.setPolicyCategoryEnabled(text, on); });
+    return textExport(
+        "TavrinSetPolicyCategoryEnabled", {text, std::to_string(on)},
+        [&](StubRuntime &rt) { return rt.core.setPolicyCategoryEnabled(text, on); },
+        LogLine{"policy category " + text + (on ? " on" : " off")});
 }
 
 char *TavrinTestConnection(char *server, char *sni, char *fingerprint)
@@ -184,9 +226,12 @@ char *TavrinTestConnection(char *server, char *sni, char *fingerprint)
     const auto host = arg(server);
     const auto name = arg(sni);
     const auto print = arg(fingerprint);
-    return textExport("TavrinTestConnection", {host, name, print}, [&](StubRuntime &rt) {
-        return rt.core.testConnection(host, name, print, std::nullopt, false);
-    });
+    return textExport(
+        "TavrinTestConnection", {host, name, print},
+        [&](StubRuntime &rt) {
+            return rt.core.testConnection(host, name, print, std::nullopt, false);
+        },
+        LogLine{"connection test " + host, true});
 }
 
 char *TavrinTestConnectionFull(char *server, char *sni, char *fingerprint, char *transport,
@@ -199,20 +244,25 @@ char *TavrinTestConnectionFull(char *server, char *sni, char *fingerprint, char 
     const bool pskGiven = psk && *psk;
     return textExport(
         "TavrinTestConnectionFull", {host, name, print, via, CallJournal::maskSecret(arg(psk))},
-        [&](StubRuntime &rt) { return rt.core.testConnection(host, name, print, via, pskGiven); });
+        [&](StubRuntime &rt) { return rt.core.testConnection(host, name, print, via, pskGiven); },
+        LogLine{"connection test " + host + (via.empty() ? "" : " over " + via), true});
 }
 
 char *TavrinInstallAutostart(char *argument)
 {
     const auto text = arg(argument);
-    return textExport("TavrinInstallAutostart", {text},
-                      [&](StubRuntime &rt) { return rt.core.installAutostart(text); });
+    return textExport(
+        "TavrinInstallAutostart", {text},
+        [&](StubRuntime &rt) { return rt.core.installAutostart(text); },
+        LogLine{"install start with the system"});
 }
 
 char *TavrinUninstallAutostart()
 {
-    return textExport("TavrinUninstallAutostart", {},
-                      [](StubRuntime &rt) { return rt.core.uninstallAutostart(); });
+    return textExport(
+        "TavrinUninstallAutostart", {},
+        [](StubRuntime &rt) { return rt.core.uninstallAutostart(); },
+        LogLine{"remove start with the system"});
 }
 
 std::int32_t TavrinIsAutostartInstalled()

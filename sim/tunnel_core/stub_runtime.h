@@ -2,6 +2,7 @@
 
 #include "call_journal.h"
 #include "control_file.h"
+#include "core_log.h"
 #include "export_scripts.h"
 #include "simulated_core.h"
 #include "string_ledger.h"
@@ -14,6 +15,7 @@ struct StubRuntime
     ExportScripts scripts;
     SimulatedCore core;
     ControlFile controlFile;
+    CoreLog log;
 
     static StubRuntime &instance();
 };

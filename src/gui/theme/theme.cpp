@@ -22,5 +22,10 @@ const Theme &Theme::current()
 
 void Theme::setCurrent(const Theme &theme)
 {
-    currentSlot() = std::make_unique<Theme>(theme);
+    // Assigned in place: a reference to current() taken earlier then reads the new theme.
+    auto &slot = currentSlot();
+    if (slot)
+        *slot = theme;
+    else
+        slot = std::make_unique<Theme>(theme);
 }

@@ -25,7 +25,7 @@ QColor over(const QColor &top, const QColor &bottom)
 const char *const kTemplate = R"QSS(
 QToolTip { background: {inverseSurface}; color: {onInverseSurface}; border: none;
     border-radius: 6px; padding: 6px 8px; }
-QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }
+QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: {scrollHandle}; border-radius: 3px; min-height: 32px; min-width: 32px; }
@@ -42,7 +42,7 @@ Label[tone="primary"] { color: {primary}; }
 Label[tone="error"] { color: {error}; }
 Label[tone="good"] { color: {good}; }
 Label[tone="warning"] { color: {warning}; }
-SectionHeader { color: {onSurfaceVariant}; padding: 0px 4px; }
+SectionHeader { color: {onSurfaceVariant}; }
 
 FilledButton { background: {primary}; color: {onPrimary}; border: none;
     border-radius: {rButton}px; padding: 0px 20px; min-height: 40px; }
@@ -50,12 +50,14 @@ FilledButton:hover { background: {primaryHover}; }
 FilledButton:pressed { background: {primaryPressed}; }
 FilledButton[tone="error"] { background: {error}; color: {onError}; }
 FilledButton[tone="error"]:hover { background: {errorHover}; }
+FilledButton[keyboardFocus="true"] { border: 2px solid {focusRing}; }
 FilledButton:disabled { background: {disabledFill}; color: {disabledText}; }
 
 OutlinedButton { background: transparent; color: {primary}; border: 1px solid {outline};
     border-radius: {rButton}px; padding: 0px 20px; min-height: 38px; }
 OutlinedButton:hover { background: {primaryHoverTint}; }
 OutlinedButton:pressed { background: {primaryPressedTint}; }
+OutlinedButton[keyboardFocus="true"] { border: 2px solid {primary}; }
 OutlinedButton:disabled { color: {disabledText}; border-color: {disabledFill}; }
 
 TextButton { background: transparent; color: {primary}; border: none;
@@ -69,11 +71,13 @@ TextButton[tone="onSurface"] { color: {onSurface}; }
 TextButton[tone="onSurface"]:hover { background: {hoverTint}; }
 TextButton[tone="muted"] { color: {onSurfaceVariant}; }
 TextButton[tone="muted"]:hover { background: {hoverTint}; }
+TextButton[keyboardFocus="true"] { background: {primaryPressedTint}; }
 TextButton:disabled { color: {disabledText}; }
 
 IconButton { background: transparent; border: none; border-radius: 18px; padding: 0px; }
 IconButton:hover { background: {hoverTint}; }
 IconButton:pressed { background: {pressedTint}; }
+IconButton[keyboardFocus="true"] { background: {pressedTint}; }
 IconButton[small="true"] { border-radius: 14px; }
 
 TextField { background: {field}; color: {onSurface}; border: 1px solid {outlineVariant};
@@ -88,6 +92,7 @@ Chip { background: transparent; color: {onSurface}; border: 1px solid {outlineVa
     border-radius: {rChip}px; padding: 0px 12px; min-height: 32px; }
 Chip:hover { background: {hoverTint}; }
 Chip:checked { background: {selectedTint}; color: {primary}; border-color: {primaryBorder}; }
+Chip[keyboardFocus="true"] { border-color: {primary}; }
 Chip:disabled { color: {disabledText}; }
 )QSS";
 
@@ -127,6 +132,7 @@ QHash<QString, QString> ThemeStyleSheet::tokens(const Theme &theme)
     t.insert(QStringLiteral("selection"), hex(withOpacity(c.primary, 0.3)));
     t.insert(QStringLiteral("disabledFill"), hex(withOpacity(c.onSurface, 0.12)));
     t.insert(QStringLiteral("disabledText"), hex(withOpacity(c.onSurface, 0.38)));
+    t.insert(QStringLiteral("focusRing"), hex(withOpacity(c.onSurface, 0.6)));
     t.insert(QStringLiteral("scrollHandle"), hex(withOpacity(c.outline, 0.6)));
     t.insert(QStringLiteral("rCard"), QString::number(theme.radii.card));
     t.insert(QStringLiteral("rButton"), QString::number(theme.radii.button));

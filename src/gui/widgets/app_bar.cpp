@@ -5,6 +5,7 @@
 #include "widgets/label.h"
 #include "widgets/navigator.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -13,9 +14,8 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     , m_row(new QHBoxLayout(this))
     , m_title(new Label(title, Label::Style::titleLarge))
 {
-    const Spacing &s = Theme::current().spacing;
-    m_row->setContentsMargins(s.lg, s.sm, s.sm, s.sm);
-    m_row->setSpacing(s.xs);
+    m_row->setSpacing(Theme::current().spacing.xs);
+    applyMargins();
     m_title->setObjectName(QStringLiteral("app_bar_title"));
     m_row->addWidget(m_title, 1);
     setFixedHeight(64);
@@ -28,10 +28,9 @@ IconButton *AppBar::addBackButton(const QString &backLabel)
     m_back = new IconButton(QStringLiteral("arrow_back"), backLabel, 24, this);
     m_back->setObjectName(QStringLiteral("back_button"));
     m_back->setIconColor(Theme::current().colors.onSurface);
-    const Spacing &s = Theme::current().spacing;
-    m_row->setContentsMargins(s.xs, s.sm, s.sm, s.sm);
     m_row->insertWidget(0, m_back);
-    m_row->insertSpacing(1, s.xs);
+    m_row->insertSpacing(1, Theme::current().spacing.xs);
+    applyMargins();
     connect(m_back, &IconButton::clicked, this, [this] {
         if (auto *navigator = Navigator::of(this))
             navigator->pop();
@@ -39,10 +38,53 @@ IconButton *AppBar::addBackButton(const QString &backLabel)
     return m_back;
 }
 
+void AppBar::setBackLabel(const QString &backLabel)
+{
+    m_backOnlyWhenPushed = true;
+    addBackButton(backLabel)->setVisible(onPushedPage());
+    applyMargins();
+}
+
+bool AppBar::onPushedPage() const
+{
+    const Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return false;
+    const QWidget *page = this;
+    while (page->parentWidget() && page->parentWidget() != navigator)
+        page = page->parentWidget();
+    return page != navigator->rootPage();
+}
+
+void AppBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_back && m_backOnlyWhenPushed) {
+        m_back->setVisible(onPushedPage());
+        applyMargins();
+    }
+}
+
 void AppBar::addAction(QWidget *action)
 {
     action->setParent(this);
     m_row->addWidget(action);
+}
+
+void AppBar::applyMargins()
+{
+    // Layout margins do not follow the reading direction by themselves.
+    const Spacing &s = Theme::current().spacing;
+    const int start = m_back && !m_back->isHidden() ? s.xs : s.lg;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_row->setContentsMargins(rtl ? s.sm : start, s.sm, rtl ? start : s.sm, s.sm);
+}
+
+void AppBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applyMargins();
 }
 
 void AppBar::paintEvent(QPaintEvent *)

@@ -16,17 +16,25 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppBar)
 
-    // A back button that pops the page from its navigator (labelled `backLabel`).
+    // A back button that pops the page from its navigator (labelled `backLabel`), shown always.
     IconButton *addBackButton(const QString &backLabel);
+    // The same button, shown only while the bar's page lies above the root of a navigator.
+    void setBackLabel(const QString &backLabel);
     // Appends an action at the end; takes ownership.
     void addAction(QWidget *action);
     Label *title() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void applyMargins();
+    bool onPushedPage() const;
+
     QHBoxLayout *m_row;
     Label *m_title;
     IconButton *m_back = nullptr;
+    bool m_backOnlyWhenPushed = false;
 };

@@ -103,8 +103,9 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     m_scroll->setWidget(content);
+    // setWidget() turns the fill on; the sheet paints its own surface.
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { setShown(v.toReal()); });
@@ -163,6 +164,10 @@ int BottomSheet::panelHeight() const
     const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
                                                       : m_content->sizeHint().height();
     const int contentHeight = qMax(wanted, m_content->minimumHeight());
+    // A scroll bar only when the content is taller than the room; otherwise it would narrow the
+    // content, which then wraps onto more lines than the height was measured for.
+    const bool fits = contentHeight + kHandleArea <= available;
+    m_scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     return qMin(available, contentHeight + kHandleArea);
 }
 

@@ -2,8 +2,10 @@
 
 #include "theme/theme.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 
 Chip::Chip(const QString &text, const QString &iconName, QWidget *parent)
     : QPushButton(text, parent)
@@ -11,6 +13,8 @@ Chip::Chip(const QString &text, const QString &iconName, QWidget *parent)
 {
     setFont(Theme::current().type.labelLarge);
     setCursor(Qt::PointingHandCursor);
+    // Focus from the keyboard only, so the focus look means "Enter or Space acts here".
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     setIconSize(QSize(18, 18));
     refreshIcon();
@@ -46,4 +50,16 @@ void Chip::refreshIcon()
         return;
     }
     setIcon(Icons::icon(name, isChecked() ? c.primary : c.onSurfaceVariant, 18, layoutDirection()));
+}
+
+void Chip::focusInEvent(QFocusEvent *event)
+{
+    QPushButton::focusInEvent(event);
+    markKeyboardFocus(this, event);
+}
+
+void Chip::focusOutEvent(QFocusEvent *event)
+{
+    QPushButton::focusOutEvent(event);
+    markKeyboardFocus(this, event);
 }

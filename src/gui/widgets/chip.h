@@ -13,6 +13,8 @@ public:
     Q_DISABLE_COPY_MOVE(Chip)
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void checkStateSet() override;
     void nextCheckState() override;

@@ -84,24 +84,42 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-    int x = 0;
-    int y = area.y();
+    struct Placed
+    {
+        QLayoutItem *item;
+        QSize size;
+        int x;
+    };
+    QList<Placed> line;
     int lineHeight = 0;
+    int y = area.y();
+    // Items of one line share its height and sit in its middle, so buttons of different
+    // heights line up.
+    const auto flush = [&] {
+        if (apply) {
+            for (const Placed &p : std::as_const(line)) {
+                const int left = rtl ? area.right() + 1 - p.x - p.size.width() : area.x() + p.x;
+                p.item->setGeometry(
+                    QRect(QPoint(left, y + (lineHeight - p.size.height()) / 2), p.size));
+            }
+        }
+        line.clear();
+    };
+    int x = 0;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+        const QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
         if (x > 0 && x + size.width() > area.width()) {
-            x = 0;
+            flush();
             y += lineHeight + m_vSpacing;
+            x = 0;
             lineHeight = 0;
         }
-        if (apply) {
-            const int left = rtl ? area.right() + 1 - x - size.width() : area.x() + x;
-            item->setGeometry(QRect(QPoint(left, y), size));
-        }
+        line.append({item, size, x});
         x += size.width() + m_hSpacing;
         lineHeight = qMax(lineHeight, size.height());
     }
+    flush();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }

@@ -28,7 +28,7 @@ QWidget *HelpButton::buildSheetContent() const
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("help_sheet"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(s.xl, s.xs, s.xl, s.lg);
+    column->setContentsMargins(s.xl, s.sm, s.xl, s.lg);
     column->setSpacing(0);
     auto add = [column](QWidget *w, int spaceAfter) {
         column->addWidget(w);

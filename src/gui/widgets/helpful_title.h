@@ -10,6 +10,7 @@ class Label;
 class HelpfulTitle final : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
     HelpfulTitle(const QString &title, const QString &body, const QString &whenToUse,

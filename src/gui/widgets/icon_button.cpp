@@ -2,8 +2,10 @@
 
 #include "theme/theme.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 
 IconButton::IconButton(const QString &iconName, const QString &label, int iconSize, QWidget *parent)
     : QToolButton(parent)
@@ -13,6 +15,8 @@ IconButton::IconButton(const QString &iconName, const QString &label, int iconSi
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
+    // Focus from the keyboard only, so the focus look means "Enter or Space acts here".
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     const int box = qMax(28, iconSize + (iconSize <= 18 ? 10 : 14));
@@ -44,4 +48,16 @@ void IconButton::refresh()
 {
     const QColor color = m_color.isValid() ? m_color : Theme::current().colors.onSurfaceVariant;
     setIcon(Icons::icon(m_iconName, color, m_iconSize, layoutDirection()));
+}
+
+void IconButton::focusInEvent(QFocusEvent *event)
+{
+    QToolButton::focusInEvent(event);
+    markKeyboardFocus(this, event);
+}
+
+void IconButton::focusOutEvent(QFocusEvent *event)
+{
+    QToolButton::focusOutEvent(event);
+    markKeyboardFocus(this, event);
 }

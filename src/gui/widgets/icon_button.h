@@ -23,6 +23,8 @@ public:
     bool isSmall() const { return m_iconSize <= 18; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -2,8 +2,10 @@
 
 #include "theme/theme.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QStyle>
 
 KitButton::KitButton(const QString &text, QWidget *parent)
@@ -11,6 +13,8 @@ KitButton::KitButton(const QString &text, QWidget *parent)
 {
     setFont(Theme::current().type.labelLarge);
     setCursor(Qt::PointingHandCursor);
+    // Focus from the keyboard only, so the focus look means "Enter or Space acts here".
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
 }
 
@@ -74,4 +78,16 @@ void KitButton::refreshIcon()
     }
     setIcon(Icons::icon(m_iconName, contentColor(), 18, layoutDirection()));
     setIconSize(QSize(18, 18));
+}
+
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    QPushButton::focusInEvent(event);
+    markKeyboardFocus(this, event);
+}
+
+void KitButton::focusOutEvent(QFocusEvent *event)
+{
+    QPushButton::focusOutEvent(event);
+    markKeyboardFocus(this, event);
 }

@@ -29,6 +29,8 @@ public:
     void setIconName(const QString &name);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     KitButton(const QString &text, QWidget *parent);
     void changeEvent(QEvent *event) override;
 

@@ -74,8 +74,6 @@ KitDialog::KitDialog(QWidget *parent, const QString &title, const QString &body,
         row->addWidget(button);
     }
     column->addLayout(row);
-    setMinimumWidth(320);
-    setMaximumWidth(520);
     connect(this, &QDialog::finished, this, [this] {
         auto state = m_state;
         state->result.setValue(m_answer);
@@ -114,6 +112,9 @@ QCoro::Task<QVariant> KitDialog::ask(QWidget *parent, const QString &title, cons
     auto *dialog = new KitDialog(parent, title, body, actions, content);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const auto state = dialog->m_state;
+    // As wide as reads well: 440 at most, and the window less a margin on small windows.
+    const int windowWidth = dialog->parentWidget() ? dialog->parentWidget()->width() : 480;
+    dialog->setFixedWidth(qBound(300, windowWidth - 48, 440));
     dialog->adjustSize();
     if (QWidget *window = dialog->parentWidget()) {
         const QRect area = window->geometry();

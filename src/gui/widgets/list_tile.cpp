@@ -50,8 +50,12 @@ void ListTile::setTrailing(QWidget *widget)
     m_trailing = widget;
     if (widget)
         m_row->addWidget(widget, 0, Qt::AlignVCenter);
-    if (qobject_cast<QAbstractButton *>(widget))
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        // A switch or check at the end is announced with the tile's title.
+        if (button->accessibleName().isEmpty())
+            button->setAccessibleName(m_title->text());
         setClickable(true);
+    }
 }
 
 void ListTile::setChevron()
@@ -76,6 +80,9 @@ void ListTile::setClickable(bool clickable)
 void ListTile::setTitleWidget(QWidget *widget)
 {
     auto *texts = static_cast<QVBoxLayout *>(m_titleBox->layout());
+    // The hidden title still names the tile's trailing control for accessibility.
+    if (const QVariant title = widget->property("title"); title.isValid())
+        m_title->setText(title.toString());
     m_title->hide();
     texts->insertWidget(0, widget);
 }

@@ -24,7 +24,8 @@ public:
     // A chevron pointing along the reading direction, for tiles that open a page.
     void setChevron();
     void setClickable(bool clickable);
-    // Replaces the title with another widget (a HelpfulTitle, for instance).
+    // Replaces the title with another widget (a HelpfulTitle, for instance); its "title"
+    // property, when it has one, stays the tile's accessible title.
     void setTitleWidget(QWidget *widget);
     void setSubtitle(const QString &text);
     Label *titleLabel() const { return m_title; }

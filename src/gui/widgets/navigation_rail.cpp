@@ -21,6 +21,6 @@ void NavigationRail::setLeading(QWidget *leading)
 {
     const Spacing &s = Theme::current().spacing;
     leading->setParent(this);
-    leading->setContentsMargins(s.xl, s.xs, s.lg, s.xl);
+    leading->setContentsMargins(s.xl, s.xs, s.xl, s.xl);
     m_column->insertWidget(0, leading);
 }

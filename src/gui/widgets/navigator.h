@@ -38,6 +38,7 @@ public:
     void popToRoot();
 
     int depth() const { return int(m_pages.size()); }
+    QWidget *rootPage() const { return m_root; }
     QWidget *currentPage() const;
 
 signals:

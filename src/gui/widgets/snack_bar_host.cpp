@@ -27,7 +27,7 @@ SnackBarHost::SnackBarHost(QWidget *window)
     setObjectName(QStringLiteral("snack_bar"));
     const Theme &theme = Theme::current();
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.sm, theme.spacing.md);
+    row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.lg, theme.spacing.md);
     row->setSpacing(theme.spacing.sm);
     m_text->setObjectName(QStringLiteral("snack_bar_text"));
     m_text->setWordWrap(true);

@@ -83,6 +83,15 @@ void Switch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(trackColor);
     p.drawRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
+    // Off, the track carries an outline (as a Material 3 switch does), so it stays visible on a
+    // card of nearly the same colour; it fades as the switch turns on.
+    if (t < 1 && isEnabled()) {
+        p.setPen(QPen(withOpacity(c.outline, 1 - t), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), kTrackHeight / 2.0 - 1,
+                          kTrackHeight / 2.0 - 1);
+        p.setPen(Qt::NoPen);
+    }
 
     // The thumb grows a little when on, as Material's does; it travels with the reading direction.
     const qreal radius = 7 + 3 * t;

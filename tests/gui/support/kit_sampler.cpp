@@ -5,6 +5,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/card.h"
 #include "widgets/chip.h"
+#include "widgets/content_box.h"
 #include "widgets/divider.h"
 #include "widgets/filled_button.h"
 #include "widgets/flow_layout.h"
@@ -116,9 +117,8 @@ QWidget *KitSampler::buildBody()
     column->setSpacing(s.sm);
     // Wide windows keep the content to a readable column in the middle.
     auto *content = new QWidget;
-    content->setMaximumWidth(720);
     content->setLayout(column);
-    outer->addWidget(content, 1, Qt::AlignHCenter);
+    outer->addWidget(new ContentBox(content, 720));
 
     // Settings-like tiles in a card: switches, help titles, a chevron.
     column->addWidget(new SectionHeader(l10n->connection()));

@@ -49,10 +49,11 @@ QList<ScreenshotVariant> Screenshots::variants(bool withWide)
 
 QString Screenshots::outputDir()
 {
-    // Tests run with the build's bin folder named; the screenshots go beside it.
-    const QString bin = qEnvironmentVariable("TAVRIN_TEST_BIN_DIR");
-    const QString dir = bin.isEmpty() ? QDir::currentPath() + QStringLiteral("/screenshots")
-                                      : QDir::cleanPath(bin + QStringLiteral("/../screenshots"));
+    // The screenshots go beside the build's bin folder (named by CTest, else the test's own).
+    QString bin = qEnvironmentVariable("TAVRIN_TEST_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath();
+    const QString dir = QDir::cleanPath(bin + QStringLiteral("/../screenshots"));
     QDir().mkpath(dir);
     return dir;
 }

@@ -23,6 +23,10 @@ private slots:
         QTest::addColumn<ScreenshotVariant>("variant");
         for (const ScreenshotVariant &v : Screenshots::variants())
             QTest::newRow(qPrintable(v.suffix())) << v;
+        // Chinese and Kazakh come from fallback fonts; they must show real glyphs, unclipped.
+        QTest::newRow("light-zh") << ScreenshotVariant{ThemeBrightness::light,
+                                                       QStringLiteral("zh")};
+        QTest::newRow("dark-kk") << ScreenshotVariant{ThemeBrightness::dark, QStringLiteral("kk")};
     }
     void sampler()
     {
@@ -45,11 +49,18 @@ private slots:
         for (const QString &expected :
              {l10n->settings(), l10n->killSwitch(), l10n->save(), l10n->logsCopySuccess()})
             QVERIFY2(texts.contains(expected), qPrintable(expected));
+        auto *killSwitch = sampler.findChild<QWidget *>(QStringLiteral("sample_switch_on"));
+        QCOMPARE(killSwitch->accessibleName(), l10n->killSwitch());
         const QStringList clipped = Screenshots::clippedTexts(&sampler);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 
-    void dialog_data() { sampler_data(); }
+    void dialog_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        for (const ScreenshotVariant &v : Screenshots::variants())
+            QTest::newRow(qPrintable(v.suffix())) << v;
+    }
     void dialog()
     {
         QFETCH(ScreenshotVariant, variant);

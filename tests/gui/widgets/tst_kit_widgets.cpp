@@ -3,8 +3,10 @@
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
 #include "util/async.h"
+#include "widgets/app_bar.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialogs.h"
+#include "widgets/filled_button.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/kit_timings.h"
 #include "widgets/navigation_bar.h"
@@ -13,6 +15,7 @@
 #include "widgets/segmented_button.h"
 #include "widgets/snack_bar_host.h"
 #include "widgets/switch.h"
+#include "widgets/text_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,6 +96,28 @@ private slots:
         navigator->pop(1);
         QCOMPARE(navigator->currentPage(), root);
         QTRY_VERIFY(root->isVisible());
+    }
+
+    void appBarBacksOutOfPushedPagesOnly()
+    {
+        QWidget window;
+        auto *rootBar = new AppBar(QStringLiteral("Root"));
+        rootBar->setBackLabel(QStringLiteral("Back"));
+        auto *navigator = new Navigator(rootBar, &window);
+        navigator->resize(400, 600);
+        window.show();
+        auto *back = rootBar->findChild<QAbstractButton *>(QStringLiteral("back_button"));
+        QVERIFY(back && !back->isVisible());
+
+        auto *pageBar = new AppBar(QStringLiteral("Page"));
+        pageBar->setBackLabel(QStringLiteral("Back"));
+        auto result = start(navigator->push(pageBar));
+        auto *pageBack = pageBar->findChild<QAbstractButton *>(QStringLiteral("back_button"));
+        QVERIFY(pageBack->isVisible());
+        QCOMPARE(pageBack->toolTip(), QStringLiteral("Back"));
+        pageBack->click();
+        QVERIFY(result->value);
+        QCOMPARE(navigator->currentPage(), rootBar);
     }
 
     void navigatorEscapeAndDestructionGiveNoResult()
@@ -262,6 +287,22 @@ private slots:
         QVERIFY(progress.isTurning());
         progress.hide();
         QVERIFY(!progress.isTurning());
+    }
+
+    void focusLookOnlyForTheKeyboard()
+    {
+        QWidget window;
+        auto *first = new FilledButton(QStringLiteral("First"), &window);
+        auto *second = new TextButton(QStringLiteral("Second"), &window);
+        second->move(0, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!first->property("keyboardFocus").toBool());
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(second->hasFocus());
+        QVERIFY(second->property("keyboardFocus").toBool());
+        QVERIFY(!first->property("keyboardFocus").toBool());
     }
 
     void navigationBarBadgeAndSelection()

@@ -4,6 +4,7 @@
 #include "config_signing.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -527,6 +528,41 @@ private slots:
                      1, overlay.data())),
                  QByteArray());
         QCOMPARE(m_stub.state().value(QStringLiteral("policy_disabled")).toBool(), true);
+    }
+
+    void coreLogHasOneLinePerCommandAndNoSecret()
+    {
+        QTemporaryDir home;
+        const QByteArray previous = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        QByteArray config = tunnelConfig();
+        QVERIFY(config.contains("psk"));
+        QCOMPARE(call("TavrinStartDesktopVPN", config), QByteArray());
+        call("TavrinGetStats"); // queries leave no line
+        call("TavrinGetConnectionState");
+        take(fn<IntArg>("TavrinSetKillSwitch")(1));
+        QCOMPARE(call("TavrinSetDNSUpstream", QByteArray("9.9.9.9:53")), QByteArray());
+        call("TavrinStopTunnel");
+        call("TavrinStartDesktopVPN", QByteArray("{}"));
+        qputenv("XDG_DATA_HOME", previous);
+
+        QFile log(home.path() + QStringLiteral("/tavrin/logs/tavrin.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(0).contains(" INFO start system-wide tunnel, server 127.0.0.1:"),
+                 lines.at(0).constData());
+        QVERIFY(lines.at(1).endsWith("INFO kill switch on: ok"));
+        QVERIFY(lines.at(2).endsWith("INFO DNS upstream 9.9.9.9:53: ok"));
+        QVERIFY(lines.at(3).endsWith("INFO stop tunnel: ok"));
+        QVERIFY2(lines.at(4).contains(" ERROR start system-wide tunnel, server ?: "),
+                 lines.at(4).constData());
+        const QString psk =
+            QJsonDocument::fromJson(config).object().value(QStringLiteral("psk")).toString();
+        QVERIFY(!psk.isEmpty());
+        QVERIFY(!log.fileName().isEmpty());
+        for (const QByteArray &line : lines)
+            QVERIFY2(!line.contains(psk.toUtf8()), line.constData());
     }
 
     void controlFileSteersOutOfProcessRuns()
