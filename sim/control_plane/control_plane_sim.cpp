@@ -433,6 +433,15 @@ void ControlPlaneSim::applyFault(HttpConnection *connection, const SimRequest &r
         });
         return;
     }
+    case SimFault::Kind::LateAnswer: {
+        QPointer<HttpConnection> guard(connection);
+        const SimResponse answer = m_api->handle(request);
+        QTimer::singleShot(fault.delayMs, this, [this, guard, answer, journalIndex] {
+            if (guard)
+                respond(guard, answer, journalIndex);
+        });
+        return;
+    }
     case SimFault::Kind::Status: {
         SimResponse r;
         r.status = fault.status;

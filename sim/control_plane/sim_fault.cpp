@@ -9,6 +9,7 @@ SimFault::Kind SimFault::kindFromName(const QString &name, bool *ok)
         {QStringLiteral("close"), Kind::Close},
         {QStringLiteral("reset"), Kind::Reset},
         {QStringLiteral("slow_head"), Kind::SlowHead},
+        {QStringLiteral("late_answer"), Kind::LateAnswer},
         {QStringLiteral("status"), Kind::Status},
         {QStringLiteral("unauthorized"), Kind::Unauthorized},
         {QStringLiteral("malformed"), Kind::Malformed},

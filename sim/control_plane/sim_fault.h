@@ -13,6 +13,7 @@ struct SimFault
         Close,        // close the connection without an answer
         Reset,        // reset the connection (RST) before the head
         SlowHead,     // hold the whole answer for `delayMs`
+        LateAnswer,   // work the answer out at once, send it `delayMs` later (a stale answer)
         Status,       // answer `status` with `body` (5xx, 4xx ...)
         Unauthorized, // answer 401 {"code":"unauthorized"}
         Malformed,    // answer 200 with a body that is not JSON

@@ -109,11 +109,21 @@ public:
     bool loggingIn() const { return m_loggingIn; }
     const std::optional<QString> &loginError() const { return m_loginError; }
     bool manualRefreshInFlight() const { return m_manualRefreshInFlight; }
+    // A configuration refresh has ended since the configuration was last forgotten.
+    bool configAttempted() const { return m_configAttempted; }
     const QStringList &serverFronts() const { return m_serverFronts; }
     const QString &defaultServerUrl() const { return m_defaultServerUrl; }
     TunnelProvider *tunnel() const { return m_tunnel; }
     const Clock &clock() const { return m_clock; }
     const AccountTimings &timings() const { return m_timings; }
+
+    // --- collaborators set by the shell
+    // Removes the device-local policy data during every local wipe (sign-out, confirmed
+    // rejection, change of server). Until it is set, the wipe has no policy data to remove.
+    void setClearDevicePolicy(std::function<QCoro::Task<void>()> clear)
+    {
+        m_clearDevicePolicy = std::move(clear);
+    }
 
     // --- loading and the server address
     QCoro::Task<void> load();
@@ -175,8 +185,6 @@ signals:
     void changed();
 
 private:
-    friend class AccountProviderTestAccess;
-
     void notify() { emit changed(); }
     std::shared_ptr<AccountService> makeService(const QString &url) const;
     void installServerUrl(const QString &url);
@@ -193,7 +201,8 @@ private:
     QCoro::Task<bool> _authRejectionIsGenuine();
     void _publishControlPlaneUrls();
     QCoro::Task<void> removeSessionKeys();
-    void sendLogout(const QString &refreshToken);
+    // Ends a session on the server without waiting, limited in time; its failure is ignored.
+    void sendLogout(std::shared_ptr<AccountService> service, const QString &refreshToken);
     // Replaces the session with one from a sign-in; earlier refreshes no longer belong to it.
     void beginSession(Session session);
 

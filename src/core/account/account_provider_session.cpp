@@ -78,11 +78,13 @@ QCoro::Task<Session> AccountProvider::_refreshSession()
 
 QCoro::Task<Session> AccountProvider::refreshForEpoch(quint64 epoch, QString refreshToken)
 {
+    // A discarded result is ended on the server that issued it.
+    const std::shared_ptr<AccountService> issuer = m_service;
     Session fresh = co_await _refreshWithRecovery(refreshToken);
     // The session this refresh started from may have been wiped or replaced meanwhile; its
     // result must not bring a signed-out session back.
     if (epoch != m_sessionEpoch) {
-        sendLogout(fresh.refreshToken);
+        sendLogout(issuer, fresh.refreshToken);
         if (!m_session)
             throw AuthException(QStringLiteral("not_logged_in"), 401);
         const Session current = *m_session;
@@ -93,7 +95,7 @@ QCoro::Task<Session> AccountProvider::refreshForEpoch(quint64 epoch, QString ref
     if (epoch != m_sessionEpoch) {
         // Wiped while the keys were written: remove what this store may have put back.
         co_await removeSessionKeys();
-        sendLogout(fresh.refreshToken);
+        sendLogout(issuer, fresh.refreshToken);
         if (!m_session)
             throw AuthException(QStringLiteral("not_logged_in"), 401);
         const Session current = *m_session;
@@ -271,9 +273,9 @@ QCoro::Task<void> AccountProvider::_clearSessionLocal()
     }
 }
 
-void AccountProvider::sendLogout(const QString &refreshToken)
+void AccountProvider::sendLogout(std::shared_ptr<AccountService> service,
+                                 const QString &refreshToken)
 {
-    std::shared_ptr<AccountService> service = m_service;
     if (!service || refreshToken.isEmpty())
         return;
     const auto limit = m_timings.logoutLimit;

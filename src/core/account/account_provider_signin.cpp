@@ -251,13 +251,13 @@ void AccountProvider::clearLoginError()
 
 QCoro::Task<void> AccountProvider::logout()
 {
-    const bool hadService = m_service != nullptr;
+    const std::shared_ptr<AccountService> service = m_service;
     const std::optional<QString> refreshToken =
         m_session ? std::optional<QString>(m_session->refreshToken) : std::nullopt;
     co_await _clearSessionLocal();
     notify();
-    if (hadService && refreshToken)
-        sendLogout(*refreshToken);
+    if (service && refreshToken)
+        sendLogout(service, *refreshToken);
 }
 
 void AccountProvider::writeMeCache()

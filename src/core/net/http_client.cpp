@@ -2,6 +2,8 @@
 
 #include "util/shared_outcome.h"
 
+#include <QMetaMethod>
+
 namespace {
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
@@ -79,7 +81,19 @@ HttpResponse::~HttpResponse()
 void HttpResponse::release()
 {
     if (m_reply) {
-        m_reply->disconnect();
+        // Only the reply's public signals: the network manager's own connections carry the abort
+        // to its connection, which would otherwise stay open.
+        QNetworkReply *reply = m_reply;
+        for (const auto &signal : {QMetaMethod::fromSignal(&QNetworkReply::readyRead),
+                                   QMetaMethod::fromSignal(&QNetworkReply::finished),
+                                   QMetaMethod::fromSignal(&QNetworkReply::errorOccurred),
+                                   QMetaMethod::fromSignal(&QNetworkReply::metaDataChanged),
+                                   QMetaMethod::fromSignal(&QNetworkReply::downloadProgress),
+                                   QMetaMethod::fromSignal(&QNetworkReply::uploadProgress),
+                                   QMetaMethod::fromSignal(&QNetworkReply::redirected),
+                                   QMetaMethod::fromSignal(&QIODevice::readChannelFinished),
+                                   QMetaMethod::fromSignal(&QIODevice::aboutToClose)})
+            QObject::disconnect(reply, signal, nullptr, QMetaMethod());
         if (!m_reply->isFinished())
             m_reply->abort(); // drops a body nobody reads any more
         m_reply->deleteLater();

@@ -13,8 +13,10 @@
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/string_list.h"
 #include "support/stub_core.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,17 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+// A simulator fault of `kind` for one endpoint, firing `times` times (-1: for ever).
+inline SimFault fault(SimFault::Kind kind, const char *method, const char *path, int times = -1)
+{
+    SimFault f;
+    f.kind = kind;
+    f.method = method;
+    f.path = QString::fromUtf8(path);
+    f.times = times;
+    return f;
+}
 
 // An account holder over the in-process simulated control plane, the stand-in core, memory
 // stores and a manual clock; every reopen delay is in milliseconds.
@@ -99,7 +112,7 @@ struct AccountRig
     }
 
     // Lets requests nobody waits for reach the simulator and finish.
-    void drain(std::chrono::milliseconds quiet = 60ms)
+    void drain(std::chrono::milliseconds quiet = 25ms)
     {
         qsizetype seen = -1;
         for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
