@@ -19,6 +19,7 @@
 #include "widgets/snack_bar_host.h"
 #include "widgets/switch.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -48,12 +49,20 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // A settings list reads best at the width of a column, also in a wide window.
     auto *list = new QWidget;
+    list->setMaximumWidth(640);
+    centre->addStretch(1);
+    centre->addWidget(list, 1000);
+    centre->addStretch(1);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(theme.spacing.lg, theme.spacing.lg, theme.spacing.lg,
                                theme.spacing.xxl);
     column->setSpacing(0);
-    scroll->setWidget(list);
+    scroll->setWidget(canvas);
     outer->addWidget(scroll, 1);
 
     auto *lockCard = new Card;
