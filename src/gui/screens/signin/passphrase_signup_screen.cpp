@@ -4,6 +4,7 @@
 #include "account/credentials_file.h"
 #include "l10n/app_localizations.h"
 #include "platform/user_folders.h"
+#include "screens/signin/confirm_check_box.h"
 #include "screens/signin/primary_button.h"
 #include "screens/signin/reading_alignment.h"
 #include "screens/signin/referral_code_field.h"
@@ -218,9 +219,8 @@ QWidget *PassphraseSignupScreen::buildCredentials(const PassphraseSignupResult &
     buttons->addWidget(saveButton, 1);
     col->addLayout(buttons);
 
-    auto *saved = new QCheckBox(l10n->psuSavedCheckbox());
+    auto *saved = new ConfirmCheckBox(l10n->psuSavedCheckbox());
     saved->setObjectName(QStringLiteral("signup-saved"));
-    saved->setFont(Label::fontFor(Label::Style::bodyMedium));
     col->addWidget(saved);
     m_continue = new FilledButton(l10n->psuContinue());
     m_continue->setObjectName(QStringLiteral("signup-continue"));
