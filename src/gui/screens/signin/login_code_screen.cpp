@@ -1,4 +1,5 @@
 #include "screens/signin/login_code_screen.h"
+#include "screens/signin/fit_stack_to_current.h"
 
 #include "account/account_provider.h"
 #include "l10n/app_localizations.h"
@@ -50,6 +51,7 @@ LoginCodeScreen::LoginCodeScreen(SignInContext context, QWidget *parent)
     m_stages = new QStackedWidget;
     m_stages->addWidget(buildEmailStage());
     m_stages->addWidget(buildCodeStage());
+    fitStackToCurrent(m_stages);
     column()->addWidget(m_stages);
     column()->addStretch(1);
     connect(m_context.account, &AccountProvider::changed, this, &LoginCodeScreen::refresh);
@@ -72,6 +74,7 @@ QWidget *LoginCodeScreen::buildEmailStage()
     col->addWidget(m_emailError);
     m_send = new PrimaryButton(QStringLiteral("login-code-send"), l10n->lcSendCode(), 48);
     col->addWidget(m_send);
+    col->addStretch(1);
     const auto run = [this] {
         if (!m_context.account->loggingIn())
             startDetached(requestCode(), QStringLiteral("login code request"));
@@ -119,6 +122,7 @@ QWidget *LoginCodeScreen::buildCodeStage()
     m_changeEmail->setObjectName(QStringLiteral("login-code-change-email"));
     m_changeEmail->setTone(KitButton::Tone::muted);
     col->addWidget(m_changeEmail, 0, Qt::AlignHCenter);
+    col->addStretch(1);
 
     const auto run = [this] {
         if (!m_context.account->loggingIn())

@@ -1,4 +1,5 @@
 #include "screens/signin/login_screen.h"
+#include "screens/signin/fit_stack_to_current.h"
 
 #include "account/account_provider.h"
 #include "l10n/app_localizations.h"
@@ -66,6 +67,7 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
     m_forms = new QStackedWidget;
     m_forms->addWidget(buildSignInForm());
     m_forms->addWidget(buildSignUpForm());
+    fitStackToCurrent(m_forms);
     card->body()->addWidget(m_forms);
     column->addWidget(card);
     column->addStretch(1);
@@ -133,6 +135,7 @@ QWidget *LoginScreen::buildSignInForm()
     m_signInRows = {new MethodRow({codeCell, passphraseCell}), new MethodRow({qrCell, scanCell})};
     for (MethodRow *row : m_signInRows)
         column->addWidget(row);
+    column->addStretch(1);
 
     connect(m_loginEmail, &LabeledField::submitted, this,
             [this] { m_loginPassword->input()->setFocus(); });

@@ -1,4 +1,5 @@
 #include "screens/signin/passphrase_signup_screen.h"
+#include "screens/signin/fit_stack_to_current.h"
 
 #include "account/account_provider.h"
 #include "account/credentials_file.h"
@@ -76,6 +77,7 @@ PassphraseSignupScreen::PassphraseSignupScreen(SignInContext context, QWidget *p
 {
     m_views = new QStackedWidget;
     m_views->addWidget(buildIntro());
+    fitStackToCurrent(m_views);
     column()->addWidget(m_views);
     column()->addStretch(1);
     connect(m_context.account, &AccountProvider::changed, this, &PassphraseSignupScreen::refresh);
@@ -122,6 +124,7 @@ QWidget *PassphraseSignupScreen::buildIntro()
     col->addWidget(m_error);
     m_generate = new PrimaryButton(QStringLiteral("signup-generate"), l10n->psuGenerate(), 48);
     col->addWidget(m_generate);
+    col->addStretch(1);
     connect(m_generate, &PrimaryButton::clicked, this,
             [this] { startDetached(generate(), QStringLiteral("anonymous sign-up")); });
     return intro;
@@ -227,6 +230,7 @@ QWidget *PassphraseSignupScreen::buildCredentials(const PassphraseSignupResult &
     m_continue->setMinimumHeight(48);
     m_continue->setEnabled(false);
     col->addWidget(m_continue);
+    col->addStretch(1);
 
     connect(copyBothButton, &QPushButton::clicked, this, &PassphraseSignupScreen::copyBoth);
     connect(saveButton, &QPushButton::clicked, this, &PassphraseSignupScreen::downloadFile);
