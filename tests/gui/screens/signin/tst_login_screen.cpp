@@ -313,6 +313,27 @@ private slots:
                      QStringLiteral("Server changed. Sign in again."));
     }
 
+    void errorOfASubScreenShowsOnReturn()
+    {
+        SignInRig rig;
+        rig.account.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
+        rig.show(new LoginScreen(rig.context()));
+        rig.click(QStringLiteral("login-with-code"));
+        QTRY_COMPARE(rig.navigator->depth(), 1);
+        rig.type(QStringLiteral("login-code-email"), AccountRig::email());
+        rig.click(QStringLiteral("login-code-send"));
+        QTRY_VERIFY(rig.find<QWidget>(QStringLiteral("login-code-code"))->isVisible());
+        const bool zeros = rig.account.sim.lastLoginCode(AccountRig::email()) == u"000000";
+        rig.type(QStringLiteral("login-code-code"),
+                 zeros ? QStringLiteral("111111") : QStringLiteral("000000"));
+        rig.click(QStringLiteral("login-code-submit"));
+        QTRY_VERIFY(rig.account.account->loginError().has_value());
+        rig.navigator->pop();
+        QTRY_COMPARE(rig.navigator->depth(), 0);
+        QCOMPARE(bannerText(rig, QStringLiteral("login-error")),
+                 QStringLiteral("Login failed: invalid_code"));
+    }
+
     void brandMarkFallsBackToTheBuiltInIcon()
     {
         BrandMark mark;
