@@ -339,8 +339,10 @@ SimSession *SimState::rotate(SimSession &session)
 
 void SimState::revokeSession(const QString &id)
 {
-    if (m_sessions.remove(id) && onSessionEnded)
-        onSessionEnded(id);
+    // `id` may be the removed session's own member.
+    const QString ended = id;
+    if (m_sessions.remove(ended) && onSessionEnded)
+        onSessionEnded(ended);
 }
 
 void SimState::expireAccessToken(const QString &accessToken)
