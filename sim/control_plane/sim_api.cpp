@@ -175,7 +175,7 @@ void SimApi::addAuthRoutes()
                 account.trialEndsAt = m_state.now().addDays(m_state.settings().trialDays);
                 trial = ordered_json{{"granted", true}, {"reason", "new_device"}};
             } else {
-                trial = ordered_json{{"granted", false}, {"reason", "device_already_used"}};
+                trial = ordered_json{{"granted", false}, {"reason", "device_reused"}};
             }
         }
         if (SimAccount *referrer = m_state.accountByReferralCode(str(*body, "referral_code")))

@@ -143,7 +143,8 @@ SimAccount *SimState::accountByNumber(const QString &number)
     if (digits.isEmpty())
         return nullptr;
     for (auto &a : m_accounts) {
-        if (a.accountNumber == digits)
+        QString stored = a.accountNumber;
+        if (!stored.isEmpty() && stored.remove(QLatin1Char('-')) == digits)
             return &a;
     }
     return nullptr;
@@ -192,8 +193,12 @@ QString SimState::assignPassphrase(SimAccount &account)
         QString number;
         do {
             number.clear();
-            for (int i = 0; i < 16; ++i)
-                number += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+            // Eight characters of the base32 alphabet in two groups ("K7M3-X2YA"), as the client's
+            // account-number input takes them.
+            static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+            for (int i = 0; i < 8; ++i)
+                number += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(32)]);
+            number.insert(4, QLatin1Char('-'));
         } while (accountByNumber(number));
         account.accountNumber = number;
     }

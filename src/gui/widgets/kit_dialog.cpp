@@ -19,7 +19,7 @@ struct KitDialog::State
 };
 
 KitDialog::KitDialog(QWidget *parent, const QString &title, const QString &body,
-                     const QList<DialogAction> &actions)
+                     const QList<DialogAction> &actions, QWidget *content)
     : QDialog(parent ? parent->window() : nullptr,
               Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_state(std::make_shared<State>())
@@ -48,6 +48,8 @@ KitDialog::KitDialog(QWidget *parent, const QString &title, const QString &body,
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(text);
     }
+    if (content)
+        column->addWidget(content);
     column->addSpacing(s.sm);
     auto *row = new QHBoxLayout;
     row->setSpacing(s.sm);
@@ -65,9 +67,9 @@ KitDialog::KitDialog(QWidget *parent, const QString &title, const QString &body,
         button->setAutoDefault(false);
         button->setDefault(action.isDefault);
         const QVariant value = action.value;
-        connect(button, &QPushButton::clicked, this, [this, value] {
-            m_answer = value;
-            accept();
+        connect(button, &QPushButton::clicked, this, [this, value, accepts = action.accepts] {
+            if (!accepts || accepts())
+                finish(value);
         });
         row->addWidget(button);
     }
@@ -83,10 +85,31 @@ KitDialog::~KitDialog()
     m_state->result.setValue(QVariant());
 }
 
+void KitDialog::finish(const QVariant &answer)
+{
+    m_answer = answer;
+    accept();
+}
+
+KitDialog *KitDialog::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *dialog = qobject_cast<KitDialog *>(const_cast<QWidget *>(w)))
+            return dialog;
+    }
+    return nullptr;
+}
+
 QCoro::Task<QVariant> KitDialog::ask(QWidget *parent, const QString &title, const QString &body,
                                      const QList<DialogAction> &actions)
 {
-    auto *dialog = new KitDialog(parent, title, body, actions);
+    return ask(parent, title, body, actions, nullptr);
+}
+
+QCoro::Task<QVariant> KitDialog::ask(QWidget *parent, const QString &title, const QString &body,
+                                     const QList<DialogAction> &actions, QWidget *content)
+{
+    auto *dialog = new KitDialog(parent, title, body, actions, content);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const auto state = dialog->m_state;
     // As wide as reads well: 440 at most, and the window less a margin on small windows.

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 #include <memory>
 
 // One action of a dialog: its label, the value it answers with and its look.
@@ -22,6 +24,8 @@ struct DialogAction
     Kind kind = Kind::text;
     QString objectName;
     bool isDefault = false; // triggered by Enter
+    // When set, the action closes the dialog only when this answers true (an input to check).
+    std::function<bool()> accepts;
 };
 
 // A modal dialog in the kit's look: a card with the title, the body text and the actions at the
@@ -34,12 +38,20 @@ class KitDialog final : public QDialog
 public:
     static QCoro::Task<QVariant> ask(QWidget *parent, const QString &title, const QString &body,
                                      const QList<DialogAction> &actions);
+    // The same with `content` (taken over) between the body and the actions: an input, say.
+    // The content may close the dialog itself through finish().
+    static QCoro::Task<QVariant> ask(QWidget *parent, const QString &title, const QString &body,
+                                     const QList<DialogAction> &actions, QWidget *content);
+    // The dialog that holds `widget`, or null.
+    static KitDialog *of(const QWidget *widget);
 
     ~KitDialog() override;
     Q_DISABLE_COPY_MOVE(KitDialog)
 
     // The value of the action that closed it, invalid until then.
     QVariant answer() const { return m_answer; }
+    // Closes the dialog with `answer`, as an action would.
+    void finish(const QVariant &answer);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,7 +60,7 @@ private:
     struct State;
 
     KitDialog(QWidget *parent, const QString &title, const QString &body,
-              const QList<DialogAction> &actions);
+              const QList<DialogAction> &actions, QWidget *content);
 
     std::shared_ptr<State> m_state;
     QVariant m_answer;

@@ -86,18 +86,22 @@ void Navigator::pop(const QVariant &result)
         return;
     const std::shared_ptr<Entry> entry = m_pages.takeLast();
     QWidget *below = currentPage();
-    if (below) {
-        below->setGeometry(rect());
-        below->show();
-        below->setFocus();
-    }
     QPointer<QWidget> page = entry->page;
+    // The slide ends a push still under way first, whose end hides the page below; only then
+    // may that page be shown again.
     if (page) {
         page->raise();
         slide(page, false, [page] {
             if (page)
                 page->deleteLater();
         });
+    }
+    if (below) {
+        below->setGeometry(rect());
+        below->show();
+        below->setFocus();
+        if (page)
+            page->raise();
     }
     emit popped(page);
     entry->result.setValue(result);

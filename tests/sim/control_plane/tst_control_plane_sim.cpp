@@ -293,7 +293,7 @@ private slots:
         if (status == 201) {
             const ordered_json result = signup.json();
             QVERIFY(result["trial"]["granted"] == true);
-            QCOMPARE(result["account_number"].get<std::string>().size(), 16u);
+            QCOMPARE(result["account_number"].get<std::string>().size(), 9u);
             const Answer login = send("POST", api(QStringLiteral("/v1/auth/passphrase/login")),
                                       withIdentity({{"account_number", result["account_number"]},
                                                     {"passphrase", result["passphrase"]},

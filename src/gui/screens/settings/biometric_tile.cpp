@@ -1,0 +1,14 @@
+#include "screens/settings/biometric_tile.h"
+
+#include "l10n/app_localizations.h"
+#include "lock/lock_provider.h"
+
+BiometricTile::BiometricTile(LockProvider &lock, QWidget *parent)
+    : BiometricSwitchTile(
+          lock,
+          {QStringLiteral("fingerprint"), AppLocalizations::current()->lockBiometric(),
+           AppLocalizations::current()->lockBiometricDesc(), QStringLiteral("security-biometric")},
+          [&lock] { return lock.biometricEnabled(); },
+          [&lock](bool on) { return lock.setBiometricEnabled(on); }, parent)
+{
+}

@@ -1,0 +1,209 @@
+#include "screens/settings/security_settings_screen.h"
+
+#include "l10n/app_localizations.h"
+#include "lock/lock_provider.h"
+#include "screens/lock/local_auth_gate.h"
+#include "screens/settings/biometric_tile.h"
+#include "screens/settings/connect_biometric_tile.h"
+#include "screens/settings/pin_setup_screen.h"
+#include "screens/settings/policy_tile.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "widgets/app_bar.h"
+#include "widgets/card.h"
+#include "widgets/divider.h"
+#include "widgets/kit_dialog.h"
+#include "widgets/label.h"
+#include "widgets/list_tile.h"
+#include "widgets/navigator.h"
+#include "widgets/snack_bar_host.h"
+#include "widgets/switch.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *parent)
+    : QWidget(parent)
+    , m_lock(lock)
+    , m_switch(new Switch)
+    , m_pinRows(new QWidget)
+    , m_warning(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
+{
+    const auto l10n = AppLocalizations::current();
+    const Theme &theme = Theme::current();
+    setObjectName(QStringLiteral("security-settings-screen"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *appBar = new AppBar(l10n->security());
+    appBar->addBackButton(l10n->wizardBack());
+    outer->addWidget(appBar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // A settings list reads best at the width of a column, also in a wide window.
+    auto *list = new QWidget;
+    list->setMaximumWidth(640);
+    centre->addStretch(1);
+    centre->addWidget(list, 1000);
+    centre->addStretch(1);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(theme.spacing.lg, theme.spacing.lg, theme.spacing.lg,
+                               theme.spacing.xxl);
+    column->setSpacing(0);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll, 1);
+
+    auto *lockCard = new Card;
+    lockCard->setObjectName(QStringLiteral("security-lock-card"));
+    lockCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
+    lockCard->body()->setSpacing(0);
+    auto *lockTile =
+        new ListTile(l10n->lockAppLock(), l10n->lockAppLockDesc(), QStringLiteral("lock"));
+    lockTile->setObjectName(QStringLiteral("security-app-lock"));
+    m_switch->setObjectName(QStringLiteral("security-app-lock-switch"));
+    m_switch->setAccessibleName(l10n->lockAppLock());
+    lockTile->setTrailing(m_switch);
+    lockCard->body()->addWidget(lockTile);
+
+    auto *rows = new QVBoxLayout(m_pinRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(new Divider);
+    auto *change =
+        new ListTile(l10n->lockChangePin(), l10n->lockChangePinDesc(), QStringLiteral("password"));
+    change->setObjectName(QStringLiteral("security-change-pin"));
+    change->setChevron();
+    change->setClickable(true);
+    rows->addWidget(change);
+    rows->addWidget(new Divider);
+    rows->addWidget(new BiometricTile(lock));
+    rows->addWidget(new Divider);
+    rows->addWidget(new PolicyTile(lock));
+    lockCard->body()->addWidget(m_pinRows);
+    column->addWidget(lockCard);
+
+    column->addSpacing(theme.spacing.md);
+    m_warning->setText(l10n->lockNoRecoveryWarning());
+    m_warning->setObjectName(QStringLiteral("security-no-recovery"));
+    m_warning->setWordWrap(true);
+    m_warning->setContentsMargins(theme.spacing.xs, 0, theme.spacing.xs, 0);
+    column->addWidget(m_warning);
+    column->addSpacing(theme.spacing.xl);
+
+    auto *connectCard = new Card;
+    connectCard->setObjectName(QStringLiteral("security-connect-card"));
+    connectCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
+    connectCard->body()->addWidget(new ConnectBiometricTile(lock));
+    column->addWidget(connectCard);
+    column->addStretch(1);
+
+    // The switch always shows the holder's value; flipping it only starts an action.
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
+        refresh();
+        if (on)
+            startDetached(setupPin(), QStringLiteral("app lock on"));
+        else
+            startDetached(disableLock(), QStringLiteral("app lock off"));
+    });
+    connect(change, &ListTile::clicked, this,
+            [this] { startDetached(changePin(), QStringLiteral("PIN change")); });
+    connect(&m_lock, &LockProvider::changed, this, &SecuritySettingsScreen::refresh);
+    refresh();
+}
+
+void SecuritySettingsScreen::refresh()
+{
+    const bool on = m_lock.hasPin();
+    {
+        const QSignalBlocker blocker(m_switch);
+        m_switch->setChecked(on);
+    }
+    m_pinRows->setVisible(on);
+    m_warning->setVisible(on);
+}
+
+QCoro::Task<bool> SecuritySettingsScreen::choosePin()
+{
+    QPointer<SecuritySettingsScreen> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return false;
+    auto pushed = navigator->push(new PinSetupScreen);
+    const QVariant result = co_await std::move(pushed);
+    if (!self || !result.isValid())
+        co_return false;
+    try {
+        auto stored = self->m_lock.setPin(result.toString());
+        const bool ok = co_await std::move(stored);
+        co_return ok &&self;
+    } catch (...) {
+        // A secure store that cannot be written ends the action; the switch shows the holder.
+        co_return false;
+    }
+}
+
+QCoro::Task<void> SecuritySettingsScreen::setupPin()
+{
+    QPointer<SecuritySettingsScreen> self(this);
+    auto chosen = choosePin();
+    const bool stored = co_await std::move(chosen);
+    if (self && stored)
+        self->showSnack(AppLocalizations::current()->lockPinSetSuccess());
+}
+
+QCoro::Task<void> SecuritySettingsScreen::changePin()
+{
+    QPointer<SecuritySettingsScreen> self(this);
+    // Only the owner may replace the PIN: ask for the current one first.
+    auto gate = showLocalAuthGate(this, m_lock, AppLocalizations::current()->lockUnlockReason());
+    const bool confirmed = co_await std::move(gate);
+    if (!self || !confirmed)
+        co_return;
+    auto chosen = self->choosePin();
+    const bool stored = co_await std::move(chosen);
+    if (self && stored)
+        self->showSnack(AppLocalizations::current()->lockPinChanged());
+}
+
+QCoro::Task<void> SecuritySettingsScreen::disableLock()
+{
+    QPointer<SecuritySettingsScreen> self(this);
+    const auto l10n = AppLocalizations::current();
+    auto asked = KitDialog::ask(this, l10n->lockDisableTitle(), l10n->lockDisableBody(),
+                                {{l10n->cancel(), false, DialogAction::Kind::text,
+                                  QStringLiteral("security-disable-cancel"), false},
+                                 {l10n->lockDisableConfirm(), true, DialogAction::Kind::text,
+                                  QStringLiteral("security-disable-confirm"), true}});
+    const bool confirmed = (co_await std::move(asked)).toBool();
+    if (!self || !confirmed)
+        co_return;
+    // Only the owner may remove the lock: ask for the current PIN before it goes.
+    auto gate = showLocalAuthGate(self, self->m_lock, l10n->lockUnlockReason());
+    const bool owner = co_await std::move(gate);
+    if (!self || !owner)
+        co_return;
+    try {
+        auto reset = self->m_lock.reset();
+        co_await std::move(reset);
+    } catch (...) {
+        // The switch shows whatever the holder holds.
+    }
+}
+
+void SecuritySettingsScreen::showSnack(const QString &text)
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this))
+        snacks->showMessage(text, 2s);
+}

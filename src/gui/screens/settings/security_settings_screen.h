@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class Label;
+class ListTile;
+class LockProvider;
+class Switch;
+
+// The app-lock settings page: the lock on or off (a PIN), the PIN change, biometric unlock, the
+// re-lock policy and the biometric confirmation before connecting. Everything lives in the lock
+// holder; the page rebuilds on its changes.
+class SecuritySettingsScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SecuritySettingsScreen(LockProvider &lock, QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(SecuritySettingsScreen)
+
+    QCoro::Task<void> setupPin();
+    QCoro::Task<void> changePin();
+    QCoro::Task<void> disableLock();
+
+    Switch *lockSwitch() const { return m_switch; }
+
+private:
+    void refresh();
+    // Opens the PIN set-up page and stores what it returns; true when a PIN was stored.
+    QCoro::Task<bool> choosePin();
+    void showSnack(const QString &text);
+
+    LockProvider &m_lock;
+    Switch *m_switch;
+    QWidget *m_pinRows;
+    Label *m_warning;
+};

@@ -1,0 +1,196 @@
+#include "screens/signin/login_code_screen.h"
+#include "screens/signin/fit_stack_to_current.h"
+
+#include "account/account_provider.h"
+#include "l10n/app_localizations.h"
+#include "screens/signin/code_formatter.h"
+#include "screens/signin/labeled_field.h"
+#include "screens/signin/primary_button.h"
+#include "screens/signin/sign_in_error_text.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "widgets/label.h"
+#include "widgets/text_button.h"
+#include "widgets/text_field.h"
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+std::optional<QString> requiredTrimmed(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::optional<QString>(QStringLiteral("required"))
+                                    : std::nullopt;
+}
+
+Label *errorLine(const QString &objectName)
+{
+    auto *line = new Label(QString(), Label::Style::bodyMedium, Label::Tone::error);
+    line->setObjectName(objectName);
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+Label *centredText(const QString &text)
+{
+    auto *label = new Label(text, Label::Style::bodyMedium, Label::Tone::muted);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+LoginCodeScreen::LoginCodeScreen(SignInContext context, QWidget *parent)
+    : SignInPage(AppLocalizations::current()->lcTitle(), QStringLiteral("login-code-screen"), 480,
+                 parent)
+    , m_context(std::move(context))
+{
+    m_stages = new QStackedWidget;
+    m_stages->addWidget(buildEmailStage());
+    m_stages->addWidget(buildCodeStage());
+    fitStackToCurrent(m_stages);
+    column()->addWidget(m_stages);
+    column()->addStretch(1);
+    connect(m_context.account, &AccountProvider::changed, this, &LoginCodeScreen::refresh);
+    refresh();
+}
+
+QWidget *LoginCodeScreen::buildEmailStage()
+{
+    const auto l10n = AppLocalizations::current();
+    auto *stage = new QWidget;
+    auto *col = new QVBoxLayout(stage);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Theme::current().spacing.lg);
+    col->addWidget(centredText(l10n->lcIntroEmail()));
+    m_email = new LabeledField(l10n->lcEmail(), QStringLiteral("login-code-email"));
+    m_email->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
+    m_email->setValidator(&requiredTrimmed);
+    col->addWidget(m_email);
+    m_emailError = errorLine(QStringLiteral("login-code-email-error"));
+    col->addWidget(m_emailError);
+    m_send = new PrimaryButton(QStringLiteral("login-code-send"), l10n->lcSendCode(), 48);
+    col->addWidget(m_send);
+    col->addStretch(1);
+    const auto run = [this] {
+        if (!m_context.account->loggingIn())
+            startDetached(requestCode(), QStringLiteral("login code request"));
+    };
+    connect(m_email, &LabeledField::submitted, this, run);
+    connect(m_send, &PrimaryButton::clicked, this, run);
+    return stage;
+}
+
+QWidget *LoginCodeScreen::buildCodeStage()
+{
+    const auto l10n = AppLocalizations::current();
+    const Theme &theme = Theme::current();
+    auto *stage = new QWidget;
+    auto *col = new QVBoxLayout(stage);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(theme.spacing.lg);
+    auto *notice = centredText(l10n->lcSentNotice());
+    notice->setTone(Label::Tone::normal);
+    col->addWidget(notice);
+    m_codeIntro = centredText(QString());
+    m_codeIntro->setObjectName(QStringLiteral("login-code-intro"));
+    col->addWidget(m_codeIntro);
+    m_code = new LabeledField(l10n->lcCode(), QStringLiteral("login-code-code"));
+    TextField *input = m_code->input();
+    input->setPlaceholderText(QStringLiteral("000000"));
+    input->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
+    input->setAlignment(Qt::AlignCenter);
+    QFont big = input->font();
+    big.setPixelSize(24);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    input->setFont(big);
+    input->setMinimumHeight(56);
+    m_code->setInputRule(&CodeFormatter::format);
+    m_code->setValidator(&requiredTrimmed);
+    col->addWidget(m_code);
+    m_codeError = errorLine(QStringLiteral("login-code-code-error"));
+    col->addWidget(m_codeError);
+    m_signIn = new PrimaryButton(QStringLiteral("login-code-submit"), l10n->lcSignIn(), 48);
+    col->addWidget(m_signIn);
+    m_resend = new TextButton(l10n->lcResend());
+    m_resend->setObjectName(QStringLiteral("login-code-resend"));
+    col->addWidget(m_resend, 0, Qt::AlignHCenter);
+    m_changeEmail = new TextButton(l10n->lcChangeEmail());
+    m_changeEmail->setObjectName(QStringLiteral("login-code-change-email"));
+    m_changeEmail->setTone(KitButton::Tone::muted);
+    col->addWidget(m_changeEmail, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+
+    const auto run = [this] {
+        if (!m_context.account->loggingIn())
+            startDetached(submitCode(), QStringLiteral("login code"));
+    };
+    connect(m_code, &LabeledField::submitted, this, run);
+    connect(m_signIn, &PrimaryButton::clicked, this, run);
+    connect(m_resend, &QPushButton::clicked, this,
+            [this] { startDetached(requestCode(), QStringLiteral("login code request")); });
+    connect(m_changeEmail, &QPushButton::clicked, this, &LoginCodeScreen::changeEmail);
+    return stage;
+}
+
+void LoginCodeScreen::refresh()
+{
+    const AccountProvider &account = *m_context.account;
+    const bool busy = account.loggingIn();
+    const QString error =
+        account.loginError()
+            ? SignInErrorText::loginCodeScreen(*AppLocalizations::current(), *account.loginError())
+            : QString();
+    for (Label *line : {m_emailError, m_codeError}) {
+        line->setText(error);
+        line->setVisible(!error.isEmpty());
+    }
+    m_send->setBusy(busy);
+    m_signIn->setBusy(busy);
+    m_resend->setEnabled(!busy);
+    m_changeEmail->setEnabled(!busy);
+    m_codeIntro->setText(AppLocalizations::current()->lcIntroCode(m_email->text().trimmed()));
+    m_stages->setCurrentIndex(m_codeSent ? 1 : 0);
+}
+
+QCoro::Task<void> LoginCodeScreen::requestCode()
+{
+    if (m_context.account->loggingIn())
+        co_return;
+    // In the code stage the address was checked when it was first sent.
+    if (!m_codeSent && !m_email->validate())
+        co_return;
+    QPointer<LoginCodeScreen> self(this);
+    auto call = m_context.account->requestLoginCode(m_email->text().trimmed());
+    const bool sent = co_await std::move(call);
+    if (!self || !sent)
+        co_return;
+    self->m_codeSent = true;
+    self->m_code->setText(QString());
+    self->refresh();
+    self->m_code->input()->setFocus();
+}
+
+QCoro::Task<void> LoginCodeScreen::submitCode()
+{
+    if (!m_code->validate())
+        co_return;
+    QPointer<LoginCodeScreen> self(this);
+    auto call =
+        m_context.account->loginWithCode(m_code->text().trimmed(), m_email->text().trimmed());
+    const bool signedIn = co_await std::move(call);
+    if (self && signedIn)
+        self->close(true);
+}
+
+void LoginCodeScreen::changeEmail()
+{
+    m_codeSent = false;
+    m_code->setText(QString());
+    m_code->clearError();
+    refresh();
+    m_email->input()->setFocus();
+}

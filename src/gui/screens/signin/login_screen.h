@@ -1,0 +1,64 @@
+#pragma once
+
+#include "screens/signin/sign_in_context.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+class ErrorBanner;
+class LabeledField;
+class LoginHero;
+class MethodRow;
+class PrimaryButton;
+class QStackedWidget;
+class ReferralCodeField;
+class SegmentedButton;
+
+// What a person without a session sees: sign in by e-mail and password, sign up, and the way
+// to every other sign-in. It never leaves by itself: a stored session makes the shell replace it.
+class LoginScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LoginScreen(SignInContext context, QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(LoginScreen)
+
+    // The built-in alternative control-plane fronts (the build setting's comma-separated list),
+    // which the shell hands to the account holder.
+    static QStringList serverFrontsList();
+
+    int currentTab() const;
+    void setCurrentTab(int index);
+    LoginHero *hero() const { return m_hero; }
+    ReferralCodeField *referralField() const { return m_referral; }
+
+    // The three actions.
+    QCoro::Task<void> submit();
+    QCoro::Task<void> submitSignup();
+    QCoro::Task<void> signInByScanningQr();
+
+private:
+    QWidget *buildSignInForm();
+    QWidget *buildSignUpForm();
+    void refresh();
+    void openPage(QWidget *page);
+    std::optional<QString> emailProblem(const QString &text) const;
+
+    SignInContext m_context;
+    LoginHero *m_hero;
+    SegmentedButton *m_tabs;
+    QStackedWidget *m_forms;
+    LabeledField *m_loginEmail;
+    LabeledField *m_loginPassword;
+    ErrorBanner *m_loginError;
+    PrimaryButton *m_loginSubmit;
+    QList<MethodRow *> m_signInRows;
+    LabeledField *m_signupEmail;
+    LabeledField *m_signupPassword;
+    ReferralCodeField *m_referral;
+    ErrorBanner *m_signupError;
+    PrimaryButton *m_signupSubmit;
+    MethodRow *m_signUpRow;
+};

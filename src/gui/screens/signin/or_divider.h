@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A horizontal rule with a caption in its middle.
+class OrDivider final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OrDivider(const QString &caption, QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(OrDivider)
+};

@@ -1,0 +1,34 @@
+#include "screens/signin/sign_in_page.h"
+
+#include "l10n/app_localizations.h"
+#include "screens/signin/scroll_column.h"
+#include "theme/theme.h"
+#include "widgets/app_bar.h"
+#include "widgets/navigator.h"
+
+#include <QVBoxLayout>
+
+SignInPage::SignInPage(const QString &title, const QString &objectName, int maxWidth,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_appBar(new AppBar(title))
+{
+    setObjectName(objectName);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    m_appBar->addBackButton(AppLocalizations::current()->wizardBack());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    auto *scroll = new ScrollColumn(maxWidth);
+    outer->addWidget(scroll, 1);
+    m_column = scroll->column();
+}
+
+void SignInPage::close(const QVariant &result)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->currentPage() == this)
+        navigator->pop(result);
+}
