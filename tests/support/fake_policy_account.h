@@ -22,6 +22,7 @@ public:
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override
     {
         calls.append(QStringLiteral("fetch"));
+        const InFlight counting;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (fetchFails)
             throw std::runtime_error("network_error");
@@ -31,6 +32,7 @@ public:
     QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode) override
     {
         calls.append(QStringLiteral("save"));
+        const InFlight counting;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (saveFails)
             throw std::runtime_error("server_error");
@@ -47,6 +49,16 @@ public:
         session = true;
         accountId = id;
     }
+
+    // Requests of every fake still waiting for their answer, so tests can wait for them all.
+    static inline int inFlight = 0;
+    struct InFlight
+    {
+        InFlight() { ++inFlight; }
+        ~InFlight() { --inFlight; }
+        InFlight(const InFlight &) = delete;
+        InFlight &operator=(const InFlight &) = delete;
+    };
 
     bool session = false;
     bool service = true;

@@ -155,23 +155,32 @@ QString AccountConfigBinderState::_etagFor(const Json &config, const QString &se
 
 bool AccountConfigBinderState::_shouldApply(const QString &tag,
                                             const std::optional<QString> &lastAppliedTag,
-                                            const QList<TunnelConfig> &served,
-                                            const QList<TunnelConfig> &previous,
-                                            const std::function<bool(const QString &)> &isManaged)
+                                            const QStringList &servedServers,
+                                            const std::function<bool(const QString &)> &held,
+                                            const std::function<bool()> &anyManaged)
 {
     if (tag != lastAppliedTag)
         return true;
-    for (const TunnelConfig &config : served) {
-        if (!withServer(previous, config.server()))
+    for (const QString &server : servedServers) {
+        if (!held(server))
             return true;
     }
-    if (served.isEmpty()) {
-        for (const TunnelConfig &config : previous) {
-            if (isManaged(config.server()))
-                return true;
-        }
-    }
-    return false;
+    return servedServers.isEmpty() && anyManaged();
+}
+
+void AccountConfigBinderState::describeHeld(const Json &config, const LocationSelection &selection)
+{
+    const QString selectionKey = QString::fromStdString(selection.toJson().dump());
+    // The entity tag names the document exactly; without one the configuration is read again.
+    const QString etag = m_account.configEtag().value_or(QString());
+    const QString key = etag.isEmpty() ? QString() : etag + u'#' + selectionKey;
+    if (!key.isEmpty() && key == m_heldKey)
+        return;
+    m_heldKey = key;
+    m_heldTag = _etagFor(config, selectionKey);
+    m_heldServers.clear();
+    for (const TunnelConfig &served : tunnelConfigsFromServerConfig(config, selection))
+        m_heldServers.append(served.server());
 }
 
 QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
@@ -186,26 +195,46 @@ QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
     m_lastMissingConfigAsk.reset();
     m_missingConfigRetry = m_timings.missingConfigRetryFirst;
 
+    // Every tunnel notification (each probe of a sweep, every second while connected) comes here:
+    // the decision uses a description of the configuration worked out once per document and the
+    // tunnel holder's managed set, and the configurations are built only to be applied.
     const LocationSelection selection = m_account.locationSelection();
-    QList<TunnelConfig> served = tunnelConfigsFromServerConfig(*held, selection);
-    QList<TunnelConfig> previous = m_tunnel.configs();
-    const QString tag = _etagFor(*held, QString::fromStdString(selection.toJson().dump()));
-
-    const auto isManaged = [this](const QString &server) {
-        return m_tunnel.isManaged(server);
+    describeHeld(*held, selection);
+    std::optional<QSet<QString>> previousServers;
+    const auto holds = [this, &previousServers](const QString &server) {
+        if (m_tunnel.isManaged(server))
+            return true;
+        if (!previousServers) {
+            previousServers.emplace();
+            for (const TunnelConfig &config : m_tunnel.configs())
+                previousServers->insert(config.server());
+        }
+        return previousServers->contains(server);
     };
-    if (!_shouldApply(tag, m_lastAppliedTag, served, previous, isManaged))
+    const auto anyManaged = [this] {
+        const QList<TunnelConfig> configs = m_tunnel.configs();
+        return std::any_of(configs.cbegin(), configs.cend(), [this](const TunnelConfig &config) {
+            return m_tunnel.isManaged(config.server());
+        });
+    };
+    if (!_shouldApply(m_heldTag, m_lastAppliedTag, m_heldServers, holds, anyManaged))
         co_return;
 
+    const QString tag = m_heldTag;
+    QList<TunnelConfig> served = tunnelConfigsFromServerConfig(*held, selection);
+    QList<TunnelConfig> previous = m_tunnel.configs();
     QPointer<AccountConfigBinderState> self(this);
     TunnelProvider &tunnel = m_tunnel;
     LatencyStore &latencies = m_latencies;
     m_applying = true;
     try {
-        co_await tunnel.syncManagedConfigs(served);
+        auto sync = tunnel.syncManagedConfigs(served);
+        co_await std::move(sync);
         if (self)
             m_lastAppliedTag = tag;
-        co_await _hotApplyStrategies(tunnel, latencies, std::move(previous), std::move(served));
+        auto hotApply =
+            _hotApplyStrategies(tunnel, latencies, std::move(previous), std::move(served));
+        co_await std::move(hotApply);
         startDetached(tunnel.tryAutoConnect(), QStringLiteral("automatic connection"));
     } catch (...) {
         if (self)

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class AccountProvider;
+class LocationSelection;
 class LatencyStore;
 class TunnelProvider;
 
@@ -64,10 +66,11 @@ public:
     // own tag and the selection that shaped its token fields.
     static QString _etagFor(const nlohmann::ordered_json &config, const QString &selectionKey);
     // Whether a configuration with `tag` must be handed over: it is new, it serves a server the
-    // tunnel holder lacks, or it serves nothing while managed configurations remain.
+    // tunnel holder does not hold, or it serves nothing while managed configurations remain.
     static bool _shouldApply(const QString &tag, const std::optional<QString> &lastAppliedTag,
-                             const QList<TunnelConfig> &served, const QList<TunnelConfig> &previous,
-                             const std::function<bool(const QString &)> &isManaged);
+                             const QStringList &servedServers,
+                             const std::function<bool(const QString &)> &held,
+                             const std::function<bool()> &anyManaged);
     // Pushes changed strategies of the selected server into a running tunnel.
     static QCoro::Task<void> _hotApplyStrategies(TunnelProvider &tunnel, LatencyStore &latencies,
                                                  QList<TunnelConfig> previous,
@@ -80,6 +83,7 @@ private:
     void onFirstFrame();
     void startRefresh();
     void askForMissingConfig();
+    void describeHeld(const nlohmann::ordered_json &config, const LocationSelection &selection);
 
     AccountProvider &m_account;
     TunnelProvider &m_tunnel;
@@ -96,6 +100,11 @@ private:
     QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_accountConnection;
     QMetaObject::Connection m_tunnelConnection;
+
+    // The held configuration as the apply decision needs it, for the document named by m_heldKey.
+    QString m_heldKey;
+    QString m_heldTag;
+    QStringList m_heldServers;
 
     std::optional<QDateTime> m_lastMissingConfigAsk;
     std::chrono::milliseconds m_missingConfigRetry;

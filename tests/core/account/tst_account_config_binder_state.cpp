@@ -102,17 +102,16 @@ private slots:
         QFETCH(QStringList, previous);
         QFETCH(QStringList, managed);
         QFETCH(bool, apply);
-        const auto toConfigs = [](const QStringList &servers) {
-            QList<TunnelConfig> out;
-            for (const QString &s : servers)
-                out.append(::served(s));
-            return out;
-        };
         const std::optional<QString> last =
             lastTag.isEmpty() ? std::nullopt : std::optional<QString>(lastTag);
-        QCOMPARE(AccountConfigBinderState::_shouldApply(
-                     tag, last, toConfigs(served), toConfigs(previous),
-                     [&](const QString &s) { return managed.contains(s); }),
+        const auto held = [&](const QString &s) {
+            return previous.contains(s);
+        };
+        const auto anyManaged = [&] {
+            return std::any_of(previous.cbegin(), previous.cend(),
+                               [&](const QString &s) { return managed.contains(s); });
+        };
+        QCOMPARE(AccountConfigBinderState::_shouldApply(tag, last, served, held, anyManaged),
                  apply);
     }
 

@@ -49,7 +49,15 @@ struct PolicyRig
     }
 
     // Lets work started without waiting (the account answers after a turn of the loop) finish.
-    static void settle() { QTest::qWait(30); }
+    // Lets the holder's unawaited work run, including every fake request it started (a slow
+    // sanitizer build may need far longer than the usual few milliseconds).
+    static void settle()
+    {
+        QTest::qWait(30);
+        for (int i = 0; i < 500 && FakePolicyAccount::inFlight > 0; ++i)
+            QTest::qWait(10);
+        QTest::qWait(10);
+    }
 
     void storeDeviceRules(const QList<PersonalRule> &rules)
     {

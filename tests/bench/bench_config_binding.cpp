@@ -1,0 +1,192 @@
+// The heaviest account work at scale: a signed configuration of 2,000 nodes in 60 countries is
+// fetched and verified, bound into managed tunnel configurations, persisted, and swept for
+// latencies (arguments: node and country counts), while a 1 ms timer on the main thread records how late it fires. Prints each
+// step's time and its longest main-thread stall. Run by hand: build/bin/bench_config_binding
+#include "account/account_config_binder_state.h"
+#include "account/account_provider.h"
+#include "account/device_id_service.h"
+#include "account/tunnel_configs_from_server_config.h"
+#include "control_plane_sim.h"
+#include "controlplane/account_service.h"
+#include "lock/lock_provider.h"
+#include "routing/latency_store.h"
+#include "routing/split_tunnel_provider.h"
+#include "tunnel/tunnel_provider.h"
+
+#include "support/await_task.h"
+#include "support/fake_app_lifecycle.h"
+#include "support/fake_device_info.h"
+#include "support/memory_preference_store.h"
+#include "support/memory_secure_store.h"
+#include "support/stub_core.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Records the longest gap between ticks of a 1 ms timer, less the 1 ms it should take.
+class StallMeter final : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last - 1'000'000);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start(1);
+    }
+    void restart()
+    {
+        m_worst = 0;
+        m_last = m_clock.nsecsElapsed();
+    }
+    double worstMs() const { return double(m_worst) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+void fillNodes(ControlPlaneSim &sim, int count, int countries)
+{
+    QList<SimNode> &nodes = sim.state().nodes();
+    nodes.clear();
+    for (int i = 0; i < count; ++i) {
+        SimNode n;
+        const int country = i % countries;
+        n.country = QStringLiteral("C%1").arg(country, 2, 10, QLatin1Char('0'));
+        n.id = QStringLiteral("n-%1-%2").arg(n.country).arg(i);
+        n.region = QStringLiteral("Region %1").arg(country % 6);
+        n.city = QStringLiteral("City %1").arg(i % (countries * 3));
+        n.jurisdiction = n.country;
+        n.hostname = n.id + QStringLiteral(".nodes.tavrin.test");
+        n.coverSni = QStringLiteral("cdn.tavrin.test");
+        n.score = 50 + i % 50;
+        // Nothing listens here: every probe is refused at once, as a far node would time out.
+        n.host = QStringLiteral("127.0.0.1:%1").arg(20000 + i);
+        nodes.append(n);
+    }
+}
+
+struct Step
+{
+    const char *name;
+    double ms;
+    double stallMs;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qputenv("TAVRIN_TEST_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+    StubCore core;
+    if (!core.isLoaded()) {
+        std::fprintf(stderr, "stand-in core not loaded: %s\n", qPrintable(core.loadError()));
+        return 1;
+    }
+    core.reset();
+    core.setMainThread();
+
+    ControlPlaneSim sim;
+    ControlPlaneSim::Options options;
+    options.seedDemoData = false;
+    if (!sim.start(options))
+        return 1;
+    const QStringList args = QCoreApplication::arguments();
+    const int nodeCount = args.size() > 1 ? args[1].toInt() : 2000;
+    const int countryCount = args.size() > 2 ? args[2].toInt() : 60;
+    fillNodes(sim, nodeCount, countryCount);
+    const QString email = QStringLiteral("bench@example.test");
+    const QString password = QStringLiteral("bench password 1");
+    sim.addEmailAccount(email, password);
+
+    MemoryPreferenceStore prefs;
+    MemorySecureStore secrets;
+    FakeDeviceInfo device;
+    DeviceIdService deviceIds(secrets, device, QStringLiteral("1.0.0"));
+    FakeAppLifecycle lifecycle;
+    LatencyStore latencies(Clock::system(), &prefs);
+
+    TunnelProviderSeams tunnelSeams;
+    tunnelSeams.deviceIds = &deviceIds;
+    tunnelSeams.latencyStore = &latencies;
+    tunnelSeams.timings.firstSweepDelay = 24h; // the benchmark starts the sweep itself
+    TunnelProvider tunnel(prefs, secrets, tunnelSeams);
+    awaitTask(tunnel.loadConfig());
+
+    AccountProviderSeams seams;
+    seams.deviceIds = &deviceIds;
+    seams.tunnel = &tunnel;
+    seams.defaultServerUrl = sim.primaryBaseUrl();
+    seams.makeService = [](const QString &url, const QStringList &fronts) {
+        return std::make_shared<AccountService>(url, fronts);
+    };
+    AccountProvider account(sim.frontBaseUrls(), prefs, secrets, seams);
+    awaitTask(account.load());
+
+    StallMeter meter;
+    QList<Step> steps;
+    QElapsedTimer total;
+    total.start();
+    const auto measure = [&](const char *name, auto &&work) {
+        meter.restart();
+        QElapsedTimer t;
+        t.start();
+        work();
+        QCoreApplication::processEvents(); // a stall that ends the step still counts
+        steps.append({name, double(t.nsecsElapsed()) / 1e6, meter.worstMs()});
+    };
+
+    measure("sign in: fetch, verify, cache, decode", [&] {
+        if (!awaitTask(account.login(email, QStringLiteral("en"), password), 120s))
+            std::fprintf(stderr, "sign-in failed\n");
+    });
+    if (!account.serverConfig())
+        return 1;
+    QList<TunnelConfig> served;
+    measure("tunnelConfigsFromServerConfig", [&] {
+        served =
+            tunnelConfigsFromServerConfig(*account.serverConfig(), account.locationSelection());
+    });
+    measure("syncManagedConfigs (persist)",
+            [&] { awaitTask(tunnel.syncManagedConfigs(served), 120s); });
+
+    AccountConfigBinderTimings binderTimings;
+    AccountConfigBinderState binder(account, tunnel, &lifecycle, latencies, binderTimings);
+    measure("binder: first apply (same configuration)", [&] {
+        binder.initState();
+        binder.didChangeDependencies();
+        QTimer::singleShot(50, &app, [] {});
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    measure("latency sweep of every node (binder listening)",
+            [&] { awaitTask(tunnel.pingAllServers(), 600s); });
+    binder.dispose();
+
+    std::printf("%-50s %10s %14s\n", "step", "time ms", "worst stall ms");
+    for (const Step &s : steps)
+        std::printf("%-50s %10.1f %14.1f\n", s.name, s.ms, s.stallMs);
+    double worst = 0;
+    for (const Step &s : steps)
+        worst = std::max(worst, s.stallMs);
+    std::printf("total %.1f ms, %lld managed configurations, longest main-thread stall %.1f ms "
+                "(goal: at most 16 ms)\n",
+                double(total.nsecsElapsed()) / 1e6, qlonglong(tunnel.configs().size()), worst);
+    return 0;
+}
