@@ -1,5 +1,6 @@
-// The stored location selection and exit-country filter: whatever reads must survive its own
-// storage form unchanged.
+// The stored location selection and exit-country filter: whatever reads must store the same
+// form again after a round trip (the filter sorts its countries when stored, so the records
+// themselves may differ in order).
 #include "routing/auto_routing_pref.h"
 #include "routing/location_selection.h"
 
@@ -22,7 +23,7 @@ void roundTrip(const Json &value, const char *name)
         return; // refused as a record of the wrong shape
     }
     const Json stored = record.toJson();
-    if (!(Record::fromJson(stored) == record)) {
+    if (Record::fromJson(stored).toJson() != stored) {
         std::fprintf(stderr, "%s round trip changed: %s\n", name, stored.dump().c_str());
         std::abort();
     }
