@@ -25,7 +25,8 @@ PinLockPlaceholder::PinLockPlaceholder(AppScope &scope, QWidget *parent)
     column->setContentsMargins(gap, gap, gap, gap);
     column->setSpacing(gap);
     column->addStretch(1);
-    auto *title = new Label(texts->lockEnterPin(), Label::Style::headlineSmall);
+    auto *title = new Label(lock.storeUnreadable() ? texts->lockAppLock() : texts->lockEnterPin(),
+                            Label::Style::headlineSmall);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
