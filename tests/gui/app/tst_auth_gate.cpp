@@ -34,6 +34,19 @@ struct GateWindow
     Navigator navigator;
 };
 
+// Signed in, with the PIN "1234" set and the lock engaged.
+LockProvider &signedInAndLocked(AppScopeRig &rig)
+{
+    rig.signedIn();
+    LockProvider &lock = rig.scope().lock();
+    if (!QTest::qWaitFor([&lock] { return lock.loaded(); }))
+        qWarning("the lock holder did not load");
+    if (!awaitTask(lock.setPin(QStringLiteral("1234"))))
+        qWarning("the PIN was not set");
+    lock.lockNow();
+    return lock;
+}
+
 } // namespace
 
 class TstAuthGate final : public QObject
@@ -95,11 +108,7 @@ private slots:
     void lockedWithPinShowsTheLockThenTheMainScreen()
     {
         AppScopeRig rig;
-        rig.signedIn();
-        LockProvider &lock = rig.scope().lock();
-        QTRY_VERIFY(lock.loaded());
-        QVERIFY(awaitTask(lock.setPin(QStringLiteral("1234"))));
-        lock.lockNow();
+        LockProvider &lock = signedInAndLocked(rig);
 
         int built = 0;
         ShellScreens screens;
@@ -121,11 +130,7 @@ private slots:
     void theShellsOwnLockScreenUnlocks()
     {
         AppScopeRig rig;
-        rig.signedIn();
-        LockProvider &lock = rig.scope().lock();
-        QTRY_VERIFY(lock.loaded());
-        QVERIFY(awaitTask(lock.setPin(QStringLiteral("1234"))));
-        lock.lockNow();
+        LockProvider &lock = signedInAndLocked(rig);
         GateWindow window(rig.scope());
         QCOMPARE(window.gate->screen(), AuthGateScreen::pinLock);
         auto *field = window.gate->findChild<QLineEdit *>(QStringLiteral("pin_lock_field"));

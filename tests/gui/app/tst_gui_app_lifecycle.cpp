@@ -1,4 +1,11 @@
 #include "app/gui_app_lifecycle.h"
+#include "lock/lock_provider.h"
+
+#include "support/await_task.h"
+#include "support/fake_local_authenticator.h"
+#include "support/manual_clock.h"
+#include "support/memory_preference_store.h"
+#include "support/memory_secure_store.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -57,6 +64,37 @@ private slots:
         QTRY_COMPARE(spy.size(), 3);
         QCOMPARE(spy.last().at(0).value<AppLifecycleState>(), AppLifecycleState::paused);
         QVERIFY(!lifecycle.shown());
+    }
+
+    void anImmediateLockEngagesWhenMinimisedNotWhenTheFocusGoes()
+    {
+        MemoryPreferenceStore preferences;
+        MemorySecureStore secrets;
+        FakeLocalAuthenticator authenticator;
+        ManualClock clock;
+        QWidget window;
+        QWidget other;
+        GuiAppLifecycle lifecycle;
+        lifecycle.watch(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LockProvider lock(preferences, secrets, authenticator, clock, &lifecycle);
+        awaitTask(lock.load());
+        QCOMPARE(lock.policy(), LockPolicy::immediate);
+        QVERIFY(awaitTask(lock.setPin(QStringLiteral("1234"))));
+        lock.lockNow();
+        QVERIFY(awaitTask(lock.tryUnlockWithPin(QStringLiteral("1234"))));
+
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        QApplication::setActiveWindow(&window);
+        QTest::qWait(20);
+        QVERIFY(!lock.locked());
+
+        window.showMinimized();
+        window.showNormal();
+        QTRY_VERIFY(lock.locked());
     }
 };
 
