@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMap>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,7 +87,25 @@ MainScreen::MainScreen(AppScope &scope, ShellScreens screens, QWidget *parent)
     build();
 }
 
-MainScreen::~MainScreen() = default;
+MainScreen::~MainScreen()
+{
+    if (m_snackBars)
+        m_snackBars->setBottomInset(0);
+}
+
+void MainScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateSnackBarInset();
+}
+
+void MainScreen::updateSnackBarInset()
+{
+    if (!m_snackBars)
+        m_snackBars = SnackBarHost::of(this);
+    if (m_snackBars)
+        m_snackBars->setBottomInset(m_bar ? m_bar->sizeHint().height() : 0);
+}
 
 void MainScreen::handTextsToTunnel()
 {
@@ -221,6 +240,7 @@ void MainScreen::build()
     m_statusBar->setObjectName(QStringLiteral("connection_status_bar"));
     placeStatusBar();
     refreshBadge();
+    updateSnackBarInset();
 }
 
 void MainScreen::placeStatusBar()

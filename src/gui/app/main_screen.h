@@ -5,6 +5,7 @@
 #include "widgets/navigation_bar.h"
 #include "widgets/navigation_rail.h"
 #include "widgets/page_view.h"
+#include "widgets/snack_bar_host.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -58,6 +59,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -67,6 +69,8 @@ private:
     void refreshBadge();
     void placeStatusBar();
     void handTextsToTunnel();
+    // Keeps the window's transient messages above the bottom bar while there is one.
+    void updateSnackBarInset();
 
     AppScope &m_scope;
     ShellScreens m_screens;
@@ -83,4 +87,5 @@ private:
     QPointer<PageView> m_pages;
     QPointer<QWidget> m_wideTab;
     QPointer<ConnectionStatusBar> m_statusBar;
+    QPointer<SnackBarHost> m_snackBars;
 };
