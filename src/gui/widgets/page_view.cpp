@@ -53,7 +53,6 @@ QCoro::Task<void> PageView::animateToPage(int index)
 {
     if (index < 0 || index >= m_pages.size())
         co_return;
-    QPointer<PageView> self(this);
     // Pages passed on the way come into view, so they are built too.
     const int from = int(std::floor(m_position));
     for (int i = std::min(from, index); i <= std::max(from, index); ++i)
@@ -65,7 +64,6 @@ QCoro::Task<void> PageView::animateToPage(int index)
     m_animation.setEndValue(double(index));
     m_animation.start();
     co_await qCoro(this, &PageView::slideEnded);
-    Q_UNUSED(self)
 }
 
 void PageView::jumpToPage(int index)
