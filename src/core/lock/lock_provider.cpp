@@ -70,14 +70,15 @@ QCoro::Task<void> LockProvider::load()
     const SecretRead hash = co_await m_secrets.read(kPinHash);
     if (!hash.ok()) {
         qWarning().noquote() << QStringLiteral(
-                                    "[lock_provider] secure storage unreadable (%1); starting "
-                                    "without the PIN gate — a configured PIN cannot be enforced "
-                                    "while the keyring is locked")
+                                    "[lock_provider] secure storage unreadable (%1); staying "
+                                    "locked until it can be read")
                                     .arg(*hash.error);
-        m_hasPin = false;
-        m_locked = false;
+        m_storeUnreadable = true;
+        m_hasPin = true;
+        m_locked = true;
     } else {
         // A configured lock always starts locked, whatever the policy.
+        m_storeUnreadable = false;
         m_hasPin = hash.value.has_value() && !hash.value->isEmpty();
         m_locked = m_hasPin;
     }
@@ -111,6 +112,7 @@ QCoro::Task<bool> LockProvider::setPin(QString pin)
     }
 
     m_hasPin = true;
+    m_storeUnreadable = false;
     m_locked = false;
     emit changed();
     co_return true;
@@ -212,6 +214,7 @@ QCoro::Task<void> LockProvider::reset()
     throwOnError(co_await m_secrets.remove(kPinSalt));
     m_preferences.setValueOrThrow(kBiometric, false);
     m_hasPin = false;
+    m_storeUnreadable = false;
     m_biometricEnabled = false;
     m_locked = false;
     m_backgroundedAt.reset();

@@ -29,6 +29,9 @@ public:
 
     bool loaded() const { return m_loaded; }
     bool hasPin() const { return m_hasPin; }
+    // The last load could not read the secure store. The lock then counts as set and locked, so
+    // a configured PIN is never bypassed; loading again once the store answers clears it.
+    bool storeUnreadable() const { return m_storeUnreadable; }
     bool locked() const { return m_locked; }
     bool biometricEnabled() const { return m_biometricEnabled; }
     bool requireBiometricOnConnect() const { return m_requireBiometricOnConnect; }
@@ -70,6 +73,7 @@ private:
 
     bool m_loaded = false;
     bool m_hasPin = false;
+    bool m_storeUnreadable = false;
     bool m_locked = false;
     bool m_biometricEnabled = false;
     bool m_requireBiometricOnConnect = false;
