@@ -45,6 +45,7 @@ public:
     }
 
     bool contains(const QString &key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
     QString valueOf(const QString &key) const { return m_values.value(key); }
     void put(const QString &key, const QString &value) { m_values.insert(key, value); }
 

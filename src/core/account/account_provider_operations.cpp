@@ -63,8 +63,11 @@ QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
 
 QCoro::Task<QList<LocationCountry>> AccountProvider::ensureLocations(bool force)
 {
-    if (!force && m_locations)
-        co_return *m_locations;
+    if (!force && m_locations) {
+        // A copy: g++ 12 moves a member named in co_return out of the object.
+        QList<LocationCountry> cached = *m_locations;
+        co_return cached;
+    }
     if (!signedIn())
         co_return QList<LocationCountry>();
     SingleFlight<QList<LocationCountry>> *flight = m_locationsInFlight.get();
@@ -264,7 +267,8 @@ QCoro::Task<void> AccountProvider::deleteAccount()
     };
     auto request = withAccessToken(call);
     co_await std::move(request);
-    co_await _clearSessionLocal();
+    auto wipe = _clearSessionLocal();
+    co_await std::move(wipe);
     notify();
 }
 

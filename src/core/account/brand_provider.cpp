@@ -77,7 +77,8 @@ QCoro::Task<void> BrandProvider::refresh()
     QPointer<BrandProvider> self(this);
     std::optional<RuntimeBrand> fetched;
     try {
-        fetched = co_await service->fetch();
+        auto fetch = service->fetch();
+        fetched = co_await std::move(fetch);
     } catch (...) {
         print(u"brand: refresh failed, keeping last known: " +
               describeException(std::current_exception()));

@@ -12,8 +12,10 @@ namespace {
 QCoro::Task<RuntimeBrand> getBrand(std::shared_ptr<HttpClient> client, QUrl url, QString token)
 {
     const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
-    HttpResponse response = co_await client->get(std::move(url), headers);
-    const QByteArray body = co_await response.readAll();
+    auto sending = client->get(std::move(url), headers);
+    HttpResponse response = co_await std::move(sending);
+    auto reading = response.readAll();
+    const QByteArray body = co_await std::move(reading);
     const int status = response.status();
     if (status == 401)
         throw ApiException(QStringLiteral("unauthorized"), 401);
@@ -53,6 +55,7 @@ QCoro::Task<std::optional<RuntimeBrand>> BrandService::fetch()
     auto request = [client, url, limit](QString token) {
         return getBrandWithin(client, url, std::move(token), limit);
     };
-    RuntimeBrand brand = co_await m_account.withAccessToken(request);
+    auto authenticated = m_account.withAccessToken(request);
+    RuntimeBrand brand = co_await std::move(authenticated);
     co_return brand;
 }

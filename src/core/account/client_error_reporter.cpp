@@ -11,9 +11,11 @@
 namespace {
 QCoro::Task<void> sendReport(std::shared_ptr<HttpClient> client, HttpRequest request)
 {
-    HttpResponse response = co_await client->send(std::move(request));
+    auto sending = client->send(std::move(request));
+    HttpResponse response = co_await std::move(sending);
     // The answer is ignored; reading it only lets the transfer finish cleanly.
-    co_await response.readAll();
+    auto reading = response.readAll();
+    co_await std::move(reading);
 }
 
 void printFailure(const QString &error)

@@ -5,6 +5,7 @@
 #include "control_plane_sim.h"
 #include "controlplane/account_service.h"
 #include "native/core_console.h"
+#include "routing/device_policy_scope.h"
 #include "tunnel/tunnel_config.h"
 
 #include "support/await_task.h"
@@ -76,7 +77,8 @@ struct AccountRig
         };
         seams.clearDevicePolicy = [this]() -> QCoro::Task<void> {
             ++policyClears;
-            co_return;
+            auto clear = DevicePolicyScope::clearAll(prefs);
+            co_await std::move(clear);
         };
         seams.timings = timings;
         account = std::make_unique<AccountProvider>(sim.frontBaseUrls(), prefs, secrets, seams);
