@@ -68,17 +68,18 @@ QCoro::Task<void> LockProvider::load()
     m_policy = LockPolicyExt::fromKey(m_preferences.string(kPolicy));
 
     const SecretRead hash = co_await m_secrets.read(kPinHash);
+    m_storeUnreadable = !hash.ok();
     if (!hash.ok()) {
-        qWarning().noquote() << QStringLiteral(
-                                    "[lock_provider] secure storage unreadable (%1); staying "
-                                    "locked until it can be read")
-                                    .arg(*hash.error);
-        m_storeUnreadable = true;
-        m_hasPin = true;
-        m_locked = true;
+        // Whether a PIN is set cannot be known: the shell keeps the app behind the lock screen
+        // (which offers to read again) rather than letting a configured PIN be bypassed.
+        qWarning().noquote()
+            << QStringLiteral("[lock_provider] secure storage unreadable (%1); the PIN state is "
+                              "unknown until it can be read")
+                   .arg(*hash.error);
+        m_hasPin = false;
+        m_locked = false;
     } else {
         // A configured lock always starts locked, whatever the policy.
-        m_storeUnreadable = false;
         m_hasPin = hash.value.has_value() && !hash.value->isEmpty();
         m_locked = m_hasPin;
     }
@@ -112,7 +113,6 @@ QCoro::Task<bool> LockProvider::setPin(QString pin)
     }
 
     m_hasPin = true;
-    m_storeUnreadable = false;
     m_locked = false;
     emit changed();
     co_return true;
@@ -214,7 +214,6 @@ QCoro::Task<void> LockProvider::reset()
     throwOnError(co_await m_secrets.remove(kPinSalt));
     m_preferences.setValueOrThrow(kBiometric, false);
     m_hasPin = false;
-    m_storeUnreadable = false;
     m_biometricEnabled = false;
     m_locked = false;
     m_backgroundedAt.reset();

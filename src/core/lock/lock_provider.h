@@ -29,10 +29,10 @@ public:
 
     bool loaded() const { return m_loaded; }
     bool hasPin() const { return m_hasPin; }
-    // The last load could not read the secure store. The lock then counts as set and locked, so
-    // a configured PIN is never bypassed; loading again once the store answers clears it.
-    bool storeUnreadable() const { return m_storeUnreadable; }
     bool locked() const { return m_locked; }
+    // The last load could not read the secure store, so whether a PIN is set is unknown; a new
+    // load() reads it again.
+    bool storeUnreadable() const { return m_storeUnreadable; }
     bool biometricEnabled() const { return m_biometricEnabled; }
     bool requireBiometricOnConnect() const { return m_requireBiometricOnConnect; }
     LockPolicy policy() const { return m_policy; }
@@ -73,8 +73,8 @@ private:
 
     bool m_loaded = false;
     bool m_hasPin = false;
-    bool m_storeUnreadable = false;
     bool m_locked = false;
+    bool m_storeUnreadable = false;
     bool m_biometricEnabled = false;
     bool m_requireBiometricOnConnect = false;
     LockPolicy m_policy = LockPolicy::immediate;

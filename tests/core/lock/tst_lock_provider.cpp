@@ -89,26 +89,15 @@ private slots:
         {
             Rig rig;
             rig.secrets.put(QStringLiteral("lock_pin_hash"), QStringLiteral("x"));
-            // An unreadable store fails closed: locked, and no PIN lets it open.
             rig.secrets.unreadable = true;
             awaitTask(rig.lock.load());
-            QVERIFY(rig.lock.loaded() && rig.lock.hasPin() && rig.lock.locked());
+            QVERIFY(rig.lock.loaded() && !rig.lock.hasPin() && !rig.lock.locked());
             QVERIFY(rig.lock.storeUnreadable());
-            QVERIFY(!awaitTask(rig.lock.tryUnlockWithPin(QStringLiteral("1234"))));
-            QVERIFY(rig.lock.locked());
-            // Read again once the store answers: the stored state holds.
+            // Reading again once the store answers finds the PIN and locks.
             rig.secrets.unreadable = false;
             awaitTask(rig.lock.load());
-            QVERIFY(!rig.lock.storeUnreadable() && rig.lock.hasPin() && rig.lock.locked());
-        }
-        {
-            Rig rig;
-            rig.secrets.unreadable = true;
-            awaitTask(rig.lock.load());
-            QVERIFY(rig.lock.locked());
-            rig.secrets.unreadable = false;
-            awaitTask(rig.lock.load());
-            QVERIFY(!rig.lock.storeUnreadable() && !rig.lock.hasPin() && !rig.lock.locked());
+            QVERIFY(!rig.lock.storeUnreadable());
+            QVERIFY(rig.lock.hasPin() && rig.lock.locked());
         }
     }
 

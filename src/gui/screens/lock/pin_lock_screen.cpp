@@ -106,6 +106,9 @@ void PinLockScreen::refresh()
         m_error->setText(l10n->lockStoreUnreadable());
     else
         m_error->clear();
+    // Without the store no PIN can be checked: only reading again or the sign-out help.
+    m_dots->setVisible(!unreadable);
+    m_keypad->setVisible(!unreadable);
     m_retry->setVisible(unreadable);
     m_retry->setEnabled(!m_retrying);
 }

@@ -17,8 +17,9 @@ class TextButton;
 
 // The full-window app lock the first-screen gate shows while the lock is set and locked: the PIN
 // on an on-screen keypad, one biometric attempt where that is on, and "Forgot PIN?", which signs
-// out and removes the lock. When the secure store could not be read it stays locked, says so and
-// offers to read it again. It never leaves by itself: the gate replaces it once unlocked.
+// out and removes the lock. When the secure store could not be read no PIN can be checked: it
+// says so and offers to read the store again or to sign out. It never leaves by itself: the gate
+// replaces it once unlocked.
 class PinLockScreen final : public QWidget
 {
     Q_OBJECT

@@ -160,20 +160,24 @@ private slots:
         QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
         rig.secrets.unreadable = true;
         awaitTask(rig.lock.load());
-        QVERIFY(rig.lock.locked());
+        QVERIFY(rig.lock.storeUnreadable());
         auto *screen = rig.show(new PinLockScreen(rig.lock, {}, quick()));
         QCOMPARE(errorText(rig.window), l10n->lockStoreUnreadable());
         auto *retry = rig.window.findChild<QAbstractButton *>(QStringLiteral("pin_lock_retry"));
         QVERIFY(retry && retry->isVisible());
-        // The PIN cannot be checked while the store is unreadable: it does not open.
-        press(*screen, QStringLiteral("123456"));
-        QVERIFY(rig.lock.locked());
-        QCOMPARE(errorText(rig.window), l10n->lockWrongPin());
-        // Read again once the store answers: still locked with the PIN, which now opens it.
+        // No PIN can be checked, so there is nothing to type.
+        QVERIFY(!screen->keypad()->isVisible());
+        QVERIFY(rig.window.findChild<QWidget *>(QStringLiteral("pin_lock_forgot"))->isVisible());
+        // Still unreadable: the same state.
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTest::qWait(10);
+        QVERIFY(rig.lock.storeUnreadable() && retry->isVisible());
+        // Read again once the store answers: locked with the PIN, which now opens it.
         rig.secrets.unreadable = false;
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_VERIFY(!rig.lock.storeUnreadable());
-        QVERIFY(!retry->isVisible());
+        QVERIFY(!retry->isVisible() && screen->keypad()->isVisible());
+        QCOMPARE(errorText(rig.window), QString());
         QVERIFY(rig.lock.locked());
         press(*screen, QStringLiteral("1234"));
         QTRY_VERIFY(!rig.lock.locked());
