@@ -71,7 +71,9 @@ void PinDots::paintEvent(QPaintEvent *)
     const qreal left = (width() - rowWidth) / 2.0 + m_offset;
     const qreal top = (height() - kDot) / 2.0;
     for (int i = 0; i < kDots; ++i) {
-        const QRectF dot(left + i * (kDot + kGap), top, kDot, kDot);
+        // The row fills along the reading direction.
+        const int slot = layoutDirection() == Qt::RightToLeft ? kDots - 1 - i : i;
+        const QRectF dot(left + slot * (kDot + kGap), top, kDot, kDot);
         const qreal fill = std::clamp(m_shownFill - i, 0.0, 1.0);
         QColor inside = colors.primary;
         inside.setAlphaF(fill);

@@ -55,9 +55,9 @@ PinLockScreen::PinLockScreen(LockProvider &lock, std::function<QCoro::Task<void>
     m_error->setObjectName(QStringLiteral("pin_lock_error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
+    // At least the one line it keeps free; the store message wraps to two or three.
     m_error->setMinimumHeight(24);
-    m_error->setMaximumWidth(360);
-    column->addWidget(m_error, 0, Qt::AlignHCenter);
+    column->addWidget(m_error);
     column->addSpacing(8);
     m_keypadSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_keypadSlot);

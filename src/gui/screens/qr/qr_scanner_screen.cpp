@@ -7,6 +7,7 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/app_bar.h"
+#include "widgets/content_box.h"
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 
@@ -50,16 +51,15 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
     outer->addWidget(m_appBar);
     m_view->setHint(l10n->scanQrHint());
     outer->addWidget(m_view, 1);
-    auto *noCamera = new QWidget;
-    auto *centred = new QVBoxLayout(noCamera);
+    m_noCameraPage = new QWidget;
+    auto *centred = new QVBoxLayout(m_noCameraPage);
     centred->setContentsMargins(24, 24, 24, 24);
     centred->addStretch(1);
     m_noCamera->setObjectName(QStringLiteral("qr_scanner_no_camera"));
-    m_noCamera->setMaximumWidth(400);
-    centred->addWidget(m_noCamera, 0, Qt::AlignHCenter);
+    centred->addWidget(new ContentBox(m_noCamera, 400));
     centred->addStretch(2);
-    outer->addWidget(noCamera, 1);
-    noCamera->hide();
+    outer->addWidget(m_noCameraPage, 1);
+    m_noCameraPage->hide();
     connect(m_noCamera, &QrStatusView::activated, this, [this] {
         if (Navigator *navigator = Navigator::of(this);
             navigator && navigator->currentPage() == this)
@@ -120,7 +120,7 @@ void QrScannerScreen::showNoCamera()
     }
     m_devices.clear();
     m_view->hide();
-    m_noCamera->parentWidget()->show();
+    m_noCameraPage->show();
     m_noCamera->showStatus(QStringLiteral("videocam_off"), Theme::current().colors.onSurfaceVariant,
                            l10n->scanQrNoCameraTitle(), l10n->scanQrNoCameraBody(),
                            l10n->wizardBack());

@@ -68,6 +68,7 @@ private:
     IconButton *m_torch;
     IconButton *m_switch;
     QrCameraView *m_view;
+    QWidget *m_noCameraPage;
     QrStatusView *m_noCamera;
     bool m_decoding = false;
 };
