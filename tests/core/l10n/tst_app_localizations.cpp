@@ -77,8 +77,8 @@ void TestAppLocalizations::everyLanguageHasEveryMessage()
     QFETCH(QString, language);
     const auto english = catalogueEntries(*catalogueOf(QStringLiteral("en")));
     const auto entries = catalogueEntries(*catalogueOf(language));
-    QCOMPARE(entries.size(), 694);
-    QCOMPARE(english.size(), 694);
+    QCOMPARE(entries.size(), 699);
+    QCOMPARE(english.size(), 699);
     int withArguments = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const CatalogueEntry &entry = entries.at(i);

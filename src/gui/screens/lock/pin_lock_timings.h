@@ -1,0 +1,11 @@
+#pragma once
+
+#include <chrono>
+
+// The lock screen's durations; tests shorten them.
+struct PinLockTimings
+{
+    std::chrono::milliseconds dotFill{120};
+    std::chrono::milliseconds nudge{100};
+    std::chrono::milliseconds shakeHold{350};
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// A QR code of a text as an image of one pixel per module, dark on white, with the four-module
+// quiet zone around it. Null when the text does not fit in a QR code.
+class QrCodeImage final
+{
+public:
+    QrCodeImage() = delete;
+
+    static QImage render(const QString &text);
+};

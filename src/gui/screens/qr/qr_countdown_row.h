@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class Label;
+
+// The countdown under a QR code: a timer icon and "Expires in {n}s".
+class QrCountdownRow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QrCountdownRow(QWidget *parent = nullptr);
+    Q_DISABLE_COPY_MOVE(QrCountdownRow)
+
+    void setSeconds(int seconds);
+    Label *label() const { return m_label; }
+
+private:
+    Label *m_label;
+};

@@ -1,0 +1,101 @@
+#include "screens/qr/qr_login_display_screen.h"
+
+#include "account/qr_payload.h"
+#include "l10n/app_localizations.h"
+#include "screens/qr/qr_code_card.h"
+#include "screens/qr/qr_countdown_row.h"
+#include "screens/qr/qr_status_view.h"
+#include "theme/theme.h"
+#include "widgets/label.h"
+#include "widgets/progress_indicator.h"
+
+#include <QVBoxLayout>
+
+QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeams seams,
+                                           QWidget *parent)
+    : SignInPage(AppLocalizations::current()->qrLoginTitle(), QStringLiteral("qr_login_display"),
+                 400, parent)
+    , m_state(new QrLoginDisplayScreenState(account, seams, this))
+    , m_progress(new ProgressIndicator)
+    , m_waiting(new QWidget)
+    , m_code(new QrCodeCard)
+    , m_countdown(new QrCountdownRow)
+    , m_status(new QrStatusView)
+{
+    const auto l10n = AppLocalizations::current();
+    column()->setSpacing(0);
+    column()->addStretch(1);
+    m_progress->setObjectName(QStringLiteral("qr_login_progress"));
+    column()->addWidget(m_progress, 0, Qt::AlignHCenter);
+
+    auto *waiting = new QVBoxLayout(m_waiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(0);
+    auto *explain = new Label(l10n->qrLoginExplain(), Label::Style::bodyMedium, Label::Tone::muted);
+    explain->setObjectName(QStringLiteral("qr_login_explain"));
+    explain->setAlignment(Qt::AlignCenter);
+    explain->setWordWrap(true);
+    waiting->addWidget(explain);
+    // The card's own shadow margin makes up part of the 24 px above and the 20 px below.
+    waiting->addSpacing(12);
+    waiting->addWidget(m_code, 0, Qt::AlignHCenter);
+    waiting->addSpacing(4);
+    waiting->addWidget(m_countdown);
+    waiting->addSpacing(8);
+    auto *hint = new Label(l10n->qrLoginWaitingHint(), Label::Style::bodySmall, Label::Tone::muted);
+    hint->setObjectName(QStringLiteral("qr_login_waiting_hint"));
+    hint->setAlignment(Qt::AlignCenter);
+    waiting->addWidget(hint);
+    column()->addWidget(m_waiting);
+    column()->addWidget(m_status);
+    column()->addStretch(1);
+
+    connect(m_state, &QrLoginDisplayScreenState::changed, this, &QrLoginDisplayScreen::refresh);
+    connect(m_state, &QrLoginDisplayScreenState::signedIn, this, [this] { close(true); });
+    connect(m_status, &QrStatusView::activated, this, [this] {
+        if (m_state->phase() == QrState::unsupported)
+            close();
+        else
+            m_state->begin();
+    });
+    refresh();
+    m_state->begin();
+}
+
+void QrLoginDisplayScreen::refresh()
+{
+    const auto l10n = AppLocalizations::current();
+    const ColorScheme &colors = Theme::current().colors;
+    const QrState phase = m_state->phase();
+    m_progress->setVisible(phase == QrState::loading || phase == QrState::approving);
+    m_waiting->setVisible(phase == QrState::waiting);
+    if (phase == QrState::waiting && m_state->start()) {
+        m_code->setText(QrPayload::loginRequest(m_state->start()->nonce));
+        m_countdown->setSeconds(QrCountdown::shownSeconds(m_state->remaining()));
+    }
+    switch (phase) {
+    case QrState::expired:
+        m_status->showStatus(QStringLiteral("refresh"), colors.onSurfaceVariant,
+                             l10n->qrLoginExpiredTitle(), l10n->qrLoginExpiredBody(),
+                             l10n->qrLoginRefresh());
+        break;
+    case QrState::rejected:
+        m_status->showStatus(QStringLiteral("shield"), colors.error, l10n->qrLoginRejectedTitle(),
+                             l10n->qrLoginRejectedBody(), l10n->retry());
+        break;
+    case QrState::error:
+        m_status->showStatus(QStringLiteral("error"), colors.error, l10n->qrLoginErrorTitle(),
+                             l10n->qrLoginErrorBody(), l10n->retry());
+        break;
+    case QrState::unsupported:
+        m_status->showStatus(QStringLiteral("cloud_off"), colors.onSurfaceVariant,
+                             l10n->qrLoginUnsupportedTitle(), l10n->qrLoginUnsupportedBody(),
+                             l10n->qrLoginUnsupportedBack());
+        break;
+    case QrState::loading:
+    case QrState::waiting:
+    case QrState::approving:
+        m_status->hide();
+        break;
+    }
+}
