@@ -131,7 +131,8 @@ private slots:
     {
         AppScopeRig rig;
         LockProvider &lock = signedInAndLocked(rig);
-        GateWindow window(rig.scope());
+        // The shell's own stand-in lock screen: the gate's part, apart from the real keypad's.
+        GateWindow window(rig.scope(), ShellScreens{});
         QCOMPARE(window.gate->screen(), AuthGateScreen::pinLock);
         auto *field = window.gate->findChild<QLineEdit *>(QStringLiteral("pin_lock_field"));
         QVERIFY(field);
@@ -198,6 +199,10 @@ private slots:
         GateWindow window(rig.scope());
         QCOMPARE(window.gate->screen(), AuthGateScreen::pinLockUnread);
         window.gate->findChild<QPushButton *>(QStringLiteral("pin_lock_forgot"))->click();
+        QPushButton *confirm = nullptr;
+        QTRY_VERIFY((confirm = window.navigator.window()->findChild<QPushButton *>(
+                         QStringLiteral("dialog_confirm"))) != nullptr);
+        confirm->click();
         QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
         rig.drain();
     }
