@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starts the simulated control plane (when built) and the client. Without a desktop session the
 # client gets a session bus and an unlocked keyring of its own so secrets persist across runs,
-# and a virtual display when there is none.
+# and a virtual display when there is none. TAVRIN_BUILD_DIR names the build to run (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/bin
+bin="${TAVRIN_BUILD_DIR:-build}/bin"
 sim_pid=
 if [ -x "$bin/tavrin-control-plane-sim" ]; then
     "$bin/tavrin-control-plane-sim" &

@@ -1,8 +1,13 @@
+#include "app/app_scope.h"
+#include "app/gui_app_lifecycle.h"
 #include "app/host_event_bridge.h"
+#include "app/shell_screens.h"
 #include "app/tavrin_app.h"
 #include "app/title_bar_channel.h"
 #include "appearance/theme_provider.h"
 #include "platform/host_channel.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/settings_preference_store.h"
 #include "system/startup_sequence.h"
 #include "system/system_event_service.h"
 #include "util/async.h"
@@ -19,11 +24,25 @@ int main(int argc, char *argv[])
     TitleBarChannel titleBar(
         HostChannel::named(QString::fromLatin1(ThemeProvider::windowChannelName)));
 
+    // The preference store reads the application's folders, so it comes after the application.
+    SettingsPreferenceStore preferences;
+    KeychainSecureStore secrets;
+    GuiAppLifecycle lifecycle;
+
+    std::unique_ptr<AppScope> scope;
     std::unique_ptr<TavrinApp> shell;
-    startDetached(StartupSequence::run([&shell] {
-                      shell = std::make_unique<TavrinApp>();
+    startDetached(StartupSequence::run([&] {
+                      AppScopeSeams seams;
+                      seams.lifecycle = &lifecycle;
+                      seams.systemEvents = &SystemEventService::instance();
+                      scope = std::make_unique<AppScope>(preferences, secrets, std::move(seams));
+                      shell = std::make_unique<TavrinApp>(*scope, ShellScreens::standard());
+                      lifecycle.watch(shell.get());
                       shell->show();
                   }),
                   QStringLiteral("start-up"));
-    return app.exec();
+    const int code = app.exec();
+    shell.reset();
+    scope.reset();
+    return code;
 }

@@ -16,6 +16,11 @@ public:
     QCoro::Task<SecretRead> read(QString key) override
     {
         calls.append(QStringLiteral("read ") + key);
+        if (holdReads) {
+            SharedOutcome<void> gate;
+            m_heldReads.push_back(gate);
+            co_await gate;
+        }
         if (unreadable || failingKeys.contains(key))
             co_return SecretRead{std::nullopt, QStringLiteral("secure store unavailable")};
         if (!m_values.contains(key))
@@ -57,10 +62,21 @@ public:
         for (auto &gate : held)
             gate.setValue();
     }
+    // Lets every held read go on.
+    void releaseReads()
+    {
+        holdReads = false;
+        auto held = std::move(m_heldReads);
+        m_heldReads.clear();
+        for (auto &gate : held)
+            gate.setValue();
+    }
+    int heldReads() const { return static_cast<int>(m_heldReads.size()); }
     int heldWrites() const { return static_cast<int>(m_heldWrites.size()); }
 
     bool unreadable = false;
     bool holdWrites = false; // writes wait until releaseWrites()
+    bool holdReads = false;  // reads wait until releaseReads()
     bool unwritable = false;
     QSet<QString> failingKeys;
     QStringList calls;
@@ -68,4 +84,5 @@ public:
 private:
     QHash<QString, QString> m_values;
     std::vector<SharedOutcome<void>> m_heldWrites;
+    std::vector<SharedOutcome<void>> m_heldReads;
 };

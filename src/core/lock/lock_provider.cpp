@@ -68,12 +68,14 @@ QCoro::Task<void> LockProvider::load()
     m_policy = LockPolicyExt::fromKey(m_preferences.string(kPolicy));
 
     const SecretRead hash = co_await m_secrets.read(kPinHash);
+    m_storeUnreadable = !hash.ok();
     if (!hash.ok()) {
-        qWarning().noquote() << QStringLiteral(
-                                    "[lock_provider] secure storage unreadable (%1); starting "
-                                    "without the PIN gate — a configured PIN cannot be enforced "
-                                    "while the keyring is locked")
-                                    .arg(*hash.error);
+        // Whether a PIN is set cannot be known: the shell keeps the app behind the lock screen
+        // (which offers to read again) rather than letting a configured PIN be bypassed.
+        qWarning().noquote()
+            << QStringLiteral("[lock_provider] secure storage unreadable (%1); the PIN state is "
+                              "unknown until it can be read")
+                   .arg(*hash.error);
         m_hasPin = false;
         m_locked = false;
     } else {

@@ -30,6 +30,9 @@ public:
     bool loaded() const { return m_loaded; }
     bool hasPin() const { return m_hasPin; }
     bool locked() const { return m_locked; }
+    // The last load could not read the secure store, so whether a PIN is set is unknown; a new
+    // load() reads it again.
+    bool storeUnreadable() const { return m_storeUnreadable; }
     bool biometricEnabled() const { return m_biometricEnabled; }
     bool requireBiometricOnConnect() const { return m_requireBiometricOnConnect; }
     LockPolicy policy() const { return m_policy; }
@@ -71,6 +74,7 @@ private:
     bool m_loaded = false;
     bool m_hasPin = false;
     bool m_locked = false;
+    bool m_storeUnreadable = false;
     bool m_biometricEnabled = false;
     bool m_requireBiometricOnConnect = false;
     LockPolicy m_policy = LockPolicy::immediate;

@@ -1,9 +1,30 @@
 #include "app/tavrin_app.h"
 
-TavrinApp::TavrinApp(QWidget *parent)
+#include "app/app_scope.h"
+#include "app/appearance_frame.h"
+#include "app/auth_gate.h"
+#include "widgets/navigator.h"
+#include "widgets/snack_bar_host.h"
+
+TavrinApp::TavrinApp(AppScope &scope, ShellScreens screens, QWidget *parent)
     : QMainWindow(parent)
+    , m_scope(scope)
+    , m_screens(std::move(screens))
 {
     setObjectName(QStringLiteral("TavrinApp"));
+    // The product's name, whatever brand the control plane serves.
     setWindowTitle(QStringLiteral("Tavrin"));
-    resize(420, 720);
+    resize(420, 760);
+
+    BrandProvider &brand = m_scope.brand();
+    m_frame = new AppearanceFrame(m_scope.theme(), m_scope.locale(), [this]() -> QWidget * {
+        m_gate = new AuthGate(m_scope, m_screens);
+        m_navigator = new Navigator(m_gate);
+        return m_navigator;
+    });
+    m_frame->setAccent(QColor::fromRgba(brand.brand().accent));
+    connect(&brand, &BrandProvider::changed, this,
+            [this] { m_frame->setAccent(QColor::fromRgba(m_scope.brand().brand().accent)); });
+    setCentralWidget(m_frame);
+    m_snackBars = new SnackBarHost(this);
 }

@@ -31,6 +31,7 @@ KitTimings KitTimings::scaled(double factor) const
     KitTimings t;
     t.toggle = scale(toggle, factor);
     t.pageTransition = scale(pageTransition, factor);
+    t.tabSlide = scale(tabSlide, factor);
     t.sheetSlide = scale(sheetSlide, factor);
     t.fade = scale(fade, factor);
     t.snackBarDefault = scale(snackBarDefault, factor);

@@ -8,6 +8,7 @@ struct KitTimings
 {
     std::chrono::milliseconds toggle{150};         // switch thumb, segment change
     std::chrono::milliseconds pageTransition{220}; // navigator push and pop
+    std::chrono::milliseconds tabSlide{260};       // page view of the narrow main screen
     std::chrono::milliseconds sheetSlide{240};     // bottom sheet up and down
     std::chrono::milliseconds fade{150};           // snack bar in and out
     std::chrono::milliseconds snackBarDefault{4000};

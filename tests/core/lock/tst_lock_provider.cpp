@@ -92,6 +92,12 @@ private slots:
             rig.secrets.unreadable = true;
             awaitTask(rig.lock.load());
             QVERIFY(rig.lock.loaded() && !rig.lock.hasPin() && !rig.lock.locked());
+            QVERIFY(rig.lock.storeUnreadable());
+            // Reading again once the store answers finds the PIN and locks.
+            rig.secrets.unreadable = false;
+            awaitTask(rig.lock.load());
+            QVERIFY(!rig.lock.storeUnreadable());
+            QVERIFY(rig.lock.hasPin() && rig.lock.locked());
         }
     }
 

@@ -1,0 +1,27 @@
+#include "app/account_config_binder.h"
+
+#include "account/account_config_binder_state.h"
+#include "app/app_scope.h"
+
+#include <QVBoxLayout>
+
+AccountConfigBinder::AccountConfigBinder(AppScope &scope, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_state(std::make_unique<AccountConfigBinderState>(scope.account(), scope.tunnel(),
+                                                         scope.lifecycle(), scope.latencies(),
+                                                         scope.binderTimings(), scope.clock()))
+{
+    setObjectName(QStringLiteral("account_config_binder"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(child);
+    // The state listens to the lifecycle itself from initState on.
+    m_state->initState();
+    m_state->didChangeDependencies();
+}
+
+AccountConfigBinder::~AccountConfigBinder()
+{
+    m_state->dispose();
+}

@@ -1,0 +1,140 @@
+#include "app/auth_gate.h"
+
+#include "account/client_error_reporter.h"
+#include "app/account_config_binder.h"
+#include "app/app_scope.h"
+#include "app/main_screen.h"
+#include "app/pin_lock_placeholder.h"
+#include "net/user_agent_client.h"
+#include "screens/signin/login_screen.h"
+#include "screens/signin/sign_in_context.h"
+#include "util/async.h"
+#include "widgets/navigator.h"
+#include "widgets/progress_indicator.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *progressScreen()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("gate_progress"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(new ProgressIndicator(40), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+// Holds the reporter for as long as its report runs, even when the callback is replaced.
+QCoro::Task<void> sendReport(std::shared_ptr<ClientErrorReporter> reporter, QString message,
+                             QString serverAddress, QString sni)
+{
+    co_await reporter->report(std::move(message), std::move(serverAddress), std::move(sni));
+}
+
+} // namespace
+
+AuthGate::AuthGate(AppScope &scope, ShellScreens screens, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_screens(std::move(screens))
+{
+    setObjectName(QStringLiteral("auth_gate"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    connect(&m_scope.account(), &AccountProvider::changed, this, &AuthGate::refresh);
+    connect(&m_scope.lock(), &LockProvider::changed, this, &AuthGate::refresh);
+    refresh();
+}
+
+AuthGateFacts AuthGate::factsOf(AppScope &scope)
+{
+    const AccountProvider &account = scope.account();
+    const LockProvider &lock = scope.lock();
+    AuthGateFacts facts;
+    facts.accountLoaded = account.loaded();
+    facts.hasSession = account.session().has_value();
+    facts.lockLoaded = lock.loaded();
+    facts.lockStoreUnreadable = lock.storeUnreadable();
+    facts.hasPin = lock.hasPin();
+    facts.locked = lock.locked();
+    return facts;
+}
+
+void AuthGate::refresh()
+{
+    const AuthGateFacts facts = factsOf(m_scope);
+    if (facts.accountLoaded && facts.hasSession)
+        installErrorReporter();
+    const AuthGateScreen next = AuthGateRule::choose(facts);
+    if (m_shown && next == m_screen)
+        return;
+    m_shown = true;
+    m_screen = next;
+    // Pages opened over the previous screen (a sign-in step, a settings page) go with it, so
+    // that the lock covers everything and a finished sign-in lands on the main screen.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->popToRoot();
+    // The old screen may be inside its own event (the key press that unlocked): it goes later.
+    if (m_current) {
+        m_current->hide();
+        m_current->setParent(nullptr);
+        m_current->deleteLater();
+    }
+    m_current = build(next);
+    layout()->addWidget(m_current);
+    emit screenChanged(next);
+}
+
+QWidget *AuthGate::build(AuthGateScreen screen)
+{
+    switch (screen) {
+    case AuthGateScreen::progress:
+        return progressScreen();
+    case AuthGateScreen::signIn: {
+        AccountProvider &account = m_scope.account();
+        const RuntimeBrand &brand = m_scope.brand().brand();
+        SignInContext context;
+        context.account = &account;
+        context.previewReferral = [&account](QString code) {
+            return account.previewReferral(std::move(code));
+        };
+        if (m_screens.qrLoginDisplay)
+            context.qrLoginDisplay = [this] {
+                return m_screens.qrLoginDisplay(m_scope);
+            };
+        if (m_screens.scanHandoff)
+            context.scanHandoff = [this](QWidget *from) {
+                return m_screens.scanHandoff(m_scope, from);
+            };
+        context.brandName = brand.name == RuntimeBrand().name ? QString() : brand.name;
+        context.logoUrl = brand.logoUrl;
+        return new LoginScreen(std::move(context));
+    }
+    case AuthGateScreen::pinLock:
+    case AuthGateScreen::pinLockUnread:
+        if (m_screens.pinLock)
+            return m_screens.pinLock(m_scope);
+        return new PinLockPlaceholder(m_scope);
+    case AuthGateScreen::main:
+        return new AccountConfigBinder(m_scope, new MainScreen(m_scope, m_screens));
+    }
+    return progressScreen();
+}
+
+void AuthGate::installErrorReporter()
+{
+    // A fresh reporter each time; it sends nothing once the session is gone.
+    auto reporter = std::make_shared<ClientErrorReporter>(m_scope.account(),
+                                                          std::make_shared<UserAgentClient>());
+    m_scope.tunnel().setOnConnectError([reporter](const QString &error,
+                                                  const std::optional<QString> &serverAddr,
+                                                  const std::optional<QString> &sni) {
+        startDetached(
+            sendReport(reporter, error, serverAddr.value_or(QString()), sni.value_or(QString())),
+            QStringLiteral("[client_error_reporter] report"));
+    });
+}

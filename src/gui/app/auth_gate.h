@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/auth_gate_rule.h"
+#include "app/shell_screens.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppScope;
+
+// The first screen: a progress indicator while the account holder (and, with a session, the
+// lock holder) loads, the sign-in screen without a session, the PIN lock screen while locked,
+// and otherwise the main screen inside the configuration binder. It follows both holders by
+// itself; while a session exists it routes the tunnel holder's connect errors to the reporter.
+class AuthGate final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthGate)
+
+public:
+    AuthGate(AppScope &scope, ShellScreens screens = ShellScreens::standard(),
+             QWidget *parent = nullptr);
+
+    AuthGateScreen screen() const { return m_screen; }
+    QWidget *current() const { return m_current; }
+    // The facts the rule decides on, read from the scope's holders now.
+    static AuthGateFacts factsOf(AppScope &scope);
+
+signals:
+    void screenChanged(AuthGateScreen screen);
+
+private:
+    void refresh();
+    QWidget *build(AuthGateScreen screen);
+    void installErrorReporter();
+
+    AppScope &m_scope;
+    ShellScreens m_screens;
+    AuthGateScreen m_screen = AuthGateScreen::progress;
+    QPointer<QWidget> m_current;
+    bool m_shown = false;
+};

@@ -1,0 +1,301 @@
+#include "app/main_screen.h"
+
+#include "app/app_scope.h"
+#include "banners/connection_status_bar.h"
+#include "l10n/app_localizations.h"
+#include "theme/theme.h"
+#include "theme/wide_layout.h"
+#include "util/async.h"
+#include "widgets/app_bar.h"
+#include "widgets/content_box.h"
+#include "widgets/divider.h"
+#include "widgets/label.h"
+#include "widgets/navigation_bar.h"
+#include "widgets/navigation_destination.h"
+#include "widgets/navigation_rail.h"
+#include "widgets/page_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMap>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<NavigationDestination> destinations(const AppLocalizations &texts)
+{
+    return {
+        {QStringLiteral("server"), QStringLiteral("server_filled"), texts.tabServers(),
+         QStringLiteral("tab_servers")},
+        {QStringLiteral("route"), QStringLiteral("route_filled"), texts.tabRoutes(),
+         QStringLiteral("tab_routes")},
+        {QStringLiteral("person"), QStringLiteral("person_filled"), texts.tabAccount(),
+         QStringLiteral("tab_account")},
+        {QStringLiteral("settings"), QStringLiteral("settings_filled"), texts.tabSettings(),
+         QStringLiteral("tab_settings")},
+    };
+}
+
+// A tab whose screen another area builds later: its title over an empty body.
+QWidget *plainPage(const QString &title, const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new AppBar(title));
+    column->addStretch(1);
+    return page;
+}
+
+// Keeps the status bar over the top edge of the tab area whenever the area changes size.
+class TabArea final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
+};
+
+} // namespace
+
+MainScreen::MainScreen(AppScope &scope, ShellScreens screens, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_screens(std::move(screens))
+{
+    setObjectName(QStringLiteral("main_screen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    connect(&m_scope.support(), &SupportProvider::changed, this, &MainScreen::refreshBadge);
+    // The bar's height follows the tunnel; it is placed again once it has taken the change.
+    connect(&m_scope.tunnel(), &TunnelProvider::changed, this, &MainScreen::placeStatusBar,
+            Qt::QueuedConnection);
+    handTextsToTunnel();
+    m_wide = isWideLayout(size());
+    build();
+}
+
+MainScreen::~MainScreen() = default;
+
+void MainScreen::handTextsToTunnel()
+{
+    const std::shared_ptr<AppLocalizations> texts = m_scope.texts();
+    if (!texts)
+        return;
+    TunnelProvider &tunnel = m_scope.tunnel();
+    tunnel.setVpnNotificationTexts({
+        {QStringLiteral("text_connecting"), texts->connecting()},
+        {QStringLiteral("text_connected"), texts->connected()},
+        {QStringLiteral("text_killswitch_off"), texts->killSwitchNotificationOff()},
+        {QStringLiteral("text_killswitch_on"), texts->killSwitchNotificationOn()},
+        {QStringLiteral("text_disconnect"), texts->disconnect()},
+    });
+    tunnel.setBiometricConnectReason(texts->biometricConnectReason());
+}
+
+NavigationView *MainScreen::navigation() const
+{
+    if (m_rail)
+        return m_rail;
+    return m_bar;
+}
+
+QWidget *MainScreen::tabScreen(int index) const
+{
+    if (m_pages)
+        return m_pages->page(index);
+    return index == m_selected ? m_wideTab.data() : nullptr;
+}
+
+QWidget *MainScreen::buildTab(int index)
+{
+    const std::shared_ptr<AppLocalizations> texts = m_scope.texts();
+    switch (index) {
+    case connectTab:
+        if (m_screens.connect)
+            return m_screens.connect(m_scope, [this] { openRoutes(); });
+        return plainPage(texts->tabServers(), QStringLiteral("connect_tab"));
+    case routesTab:
+        return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"));
+    case accountTab:
+        return plainPage(texts->tabAccount(), QStringLiteral("account_tab"));
+    default:
+        return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"));
+    }
+}
+
+void MainScreen::build()
+{
+    m_built = true;
+    delete m_layoutRoot;
+    const std::shared_ptr<AppLocalizations> texts = m_scope.texts();
+    auto *root = new QWidget(this);
+    m_layoutRoot = root;
+    layout()->addWidget(root);
+
+    auto *area = new TabArea;
+    area->setObjectName(QStringLiteral("tab_area"));
+    area->onResize = [this] {
+        placeStatusBar();
+    };
+    m_tabArea = area;
+    auto *areaColumn = new QVBoxLayout(area);
+    areaColumn->setContentsMargins(0, 0, 0, 0);
+    areaColumn->setSpacing(0);
+
+    NavigationView *nav = nullptr;
+    if (m_wide) {
+        auto *row = new QHBoxLayout(root);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *rail = new NavigationRail(destinations(*texts));
+        rail->setObjectName(QStringLiteral("navigation_rail"));
+        auto *leading = new QWidget;
+        auto *leadingRow = new QHBoxLayout(leading);
+        leadingRow->setContentsMargins(0, 0, 0, 0);
+        leadingRow->setSpacing(Theme::current().spacing.md);
+        QWidget *logo = m_screens.logoMark ? m_screens.logoMark() : new QWidget;
+        if (!m_screens.logoMark)
+            logo->setFixedSize(32, 32); // the logo tile's place until it is supplied
+        logo->setObjectName(logo->objectName().isEmpty() ? QStringLiteral("logo_mark")
+                                                         : logo->objectName());
+        leadingRow->addWidget(logo);
+        auto *title = new Label(texts->appTitle(), Label::Style::titleLarge);
+        title->setObjectName(QStringLiteral("rail_title"));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        leadingRow->addWidget(title, 1);
+        rail->setLeading(leading);
+        row->addWidget(rail);
+        row->addWidget(new Divider(Qt::Vertical));
+        row->addWidget(new ContentBox(area, contentMaxWidth), 1);
+        m_rail = rail;
+        nav = rail;
+        m_pages = nullptr;
+        m_bar = nullptr;
+        m_wideTab = buildTab(m_selected);
+        m_wideIndex = m_selected;
+        areaColumn->addWidget(m_wideTab);
+    } else {
+        auto *column = new QVBoxLayout(root);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *pages = new PageView(tabCount, [this](int index) { return buildTab(index); });
+        pages->setObjectName(QStringLiteral("tab_pages"));
+        pages->jumpToPage(m_selected);
+        connect(pages, &PageView::pageChanged, this, &MainScreen::onPageChanged);
+        areaColumn->addWidget(pages);
+        column->addWidget(area, 1);
+        auto *bar = new NavigationBar(destinations(*texts));
+        bar->setObjectName(QStringLiteral("navigation_bar"));
+        column->addWidget(bar);
+        m_bar = bar;
+        nav = bar;
+        m_pages = pages;
+        m_rail = nullptr;
+        m_wideTab = nullptr;
+    }
+    nav->setSelectedIndex(m_selected);
+    connect(nav, &NavigationView::destinationSelected, this, [this](int index) {
+        startDetached(selectTab(index), QStringLiteral("[main_screen] select tab"));
+    });
+
+    m_statusBar = new ConnectionStatusBar(
+        m_scope.tunnel(),
+        [this] {
+            startDetached(selectTab(connectTab), QStringLiteral("[main_screen] back to connect"));
+        },
+        area);
+    m_statusBar->setObjectName(QStringLiteral("connection_status_bar"));
+    placeStatusBar();
+    refreshBadge();
+}
+
+void MainScreen::placeStatusBar()
+{
+    if (!m_statusBar || !m_tabArea)
+        return;
+    m_statusBar->setVisible(m_selected != connectTab);
+    m_statusBar->setGeometry(0, 0, m_tabArea->width(), m_statusBar->sizeHint().height());
+    m_statusBar->raise();
+}
+
+void MainScreen::refreshBadge()
+{
+    if (NavigationView *nav = navigation())
+        nav->setBadgeCount(accountTab, m_scope.support().unreadCount());
+}
+
+QCoro::Task<void> MainScreen::selectTab(int index)
+{
+    if (index < 0 || index >= tabCount)
+        co_return;
+    QPointer<MainScreen> self(this);
+    m_selected = index;
+    if (NavigationView *nav = navigation())
+        nav->setSelectedIndex(index);
+    placeStatusBar();
+    if (m_pages) {
+        QPointer<PageView> pages = m_pages;
+        co_await pages->animateToPage(index);
+        co_return; // the page view reports the page, which arrives there
+    }
+    if (m_tabArea && (!m_wideTab || m_wideIndex != index)) {
+        // The old screen may have asked for the change from inside its own event.
+        if (m_wideTab) {
+            m_wideTab->hide();
+            m_wideTab->setParent(nullptr);
+            m_wideTab->deleteLater();
+        }
+        m_wideIndex = index;
+        m_wideTab = buildTab(index);
+        m_tabArea->layout()->addWidget(m_wideTab);
+        placeStatusBar();
+    }
+    if (self)
+        arrive(index);
+}
+
+void MainScreen::onPageChanged(int index)
+{
+    m_selected = index;
+    if (NavigationView *nav = navigation())
+        nav->setSelectedIndex(index);
+    placeStatusBar();
+    arrive(index);
+}
+
+void MainScreen::arrive(int index)
+{
+    if (index == accountTab)
+        startDetached(m_scope.support().refresh(), QStringLiteral("[main_screen] unread count"));
+    emit arrived(index);
+}
+
+void MainScreen::openRoutes()
+{
+    m_routesSegment = 0;
+    startDetached(selectTab(routesTab), QStringLiteral("[main_screen] open routes"));
+}
+
+void MainScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = isWideLayout(size());
+    if (wide != m_wide) {
+        m_wide = wide;
+        build();
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/shell_screens.h"
+#include "banners/connection_status_bar.h"
+#include "widgets/navigation_bar.h"
+#include "widgets/navigation_rail.h"
+#include "widgets/page_view.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class AppScope;
+
+// The signed-in, unlocked application: four tabs (connect, routes, account, settings) with a
+// navigation rail on wide windows and a sliding page view over a bottom bar otherwise, the
+// connection status bar laid over the other tabs, and the unread support count on the account
+// tab. The selected tab survives a change between the two layouts.
+class MainScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainScreen)
+
+public:
+    enum Tab
+    {
+        connectTab = 0,
+        routesTab = 1,
+        accountTab = 2,
+        settingsTab = 3
+    };
+    static constexpr int tabCount = 4;
+    static constexpr int contentMaxWidth = 860;
+
+    MainScreen(AppScope &scope, ShellScreens screens = ShellScreens::standard(),
+               QWidget *parent = nullptr);
+    ~MainScreen() override;
+
+    int selectedTab() const { return m_selected; }
+    int routesSegment() const { return m_routesSegment; }
+    bool wide() const { return m_wide; }
+    // Selects the tab; completes once it is shown (after the slide in the narrow layout).
+    QCoro::Task<void> selectTab(int index);
+    // The connect screen's way to the routes tab, on its locations segment.
+    void openRoutes();
+
+    NavigationView *navigation() const;
+    NavigationRail *rail() const { return m_rail; }
+    NavigationBar *bottomBar() const { return m_bar; }
+    PageView *pageView() const { return m_pages; }
+    ConnectionStatusBar *statusBar() const { return m_statusBar; }
+    // The screen of `index` when it is built now.
+    QWidget *tabScreen(int index) const;
+
+signals:
+    // A tab was arrived at (shown as the selected one).
+    void arrived(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    QWidget *buildTab(int index);
+    void arrive(int index);
+    void onPageChanged(int index);
+    void refreshBadge();
+    void placeStatusBar();
+    void handTextsToTunnel();
+
+    AppScope &m_scope;
+    ShellScreens m_screens;
+    int m_selected = connectTab;
+    int m_routesSegment = 0;
+    bool m_wide = false;
+    bool m_built = false;
+    int m_wideIndex = -1;
+
+    QPointer<QWidget> m_layoutRoot;
+    QPointer<QWidget> m_tabArea;
+    QPointer<NavigationRail> m_rail;
+    QPointer<NavigationBar> m_bar;
+    QPointer<PageView> m_pages;
+    QPointer<QWidget> m_wideTab;
+    QPointer<ConnectionStatusBar> m_statusBar;
+};

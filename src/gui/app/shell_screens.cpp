@@ -1,0 +1,6 @@
+#include "app/shell_screens.h"
+
+ShellScreens ShellScreens::standard()
+{
+    return {};
+}

@@ -1,0 +1,188 @@
+#include "support/app_scope_rig.h"
+
+#include "app/apply_language.h"
+#include "app/main_screen.h"
+#include "l10n/app_localizations.h"
+#include "sim_state.h"
+#include "widgets/badge.h"
+#include "widgets/kit_timings.h"
+#include "widgets/navigation_item.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+int unreadRequests(const AppScopeRig &rig)
+{
+    return int(rig.requests().filter(QStringLiteral("/v1/support/unread-count")).size());
+}
+
+void addUnreadTicket(AppScopeRig &rig, int unread)
+{
+    SimTicket ticket;
+    ticket.id = QStringLiteral("t1");
+    ticket.number = 1;
+    ticket.accountId = rig.accountId;
+    ticket.subject = QStringLiteral("Slow");
+    ticket.updatedAt = QDateTime::currentDateTimeUtc();
+    ticket.unreadForUser = unread;
+    rig.sim.state().tickets().append(ticket);
+}
+
+} // namespace
+
+class TstMainScreen final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        KitTimings::setCurrent(KitTimings().scaled(0.05));
+        applyLanguage(QStringLiteral("en"));
+    }
+
+    void layoutFollowsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("1280x800 rail") << QSize(1280, 800) << true;
+        QTest::newRow("1000x580 short side below 600") << QSize(1000, 580) << false;
+        QTest::newRow("700x900 narrow") << QSize(700, 900) << false;
+    }
+
+    void layoutFollowsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, rail);
+        AppScopeRig rig;
+        MainScreen screen(rig.scope());
+        screen.resize(size);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.wide(), rail);
+        QCOMPARE(screen.rail() != nullptr, rail);
+        QCOMPARE(screen.bottomBar() != nullptr, !rail);
+        QCOMPARE(screen.pageView() != nullptr, !rail);
+        QCOMPARE(screen.navigation()->count(), MainScreen::tabCount);
+        QCOMPARE(screen.navigation()->item(1)->objectName(), QStringLiteral("tab_routes"));
+        QCOMPARE(screen.navigation()->item(2)->objectName(), QStringLiteral("tab_account"));
+        if (rail)
+            QVERIFY(screen.findChild<QWidget *>(QStringLiteral("rail_title"))->isVisible());
+    }
+
+    void selectingTabsInBothLayouts()
+    {
+        AppScopeRig rig;
+        MainScreen screen(rig.scope());
+        screen.resize(400, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QSignalSpy arrived(&screen, &MainScreen::arrived);
+        QCOMPARE(screen.selectedTab(), 0);
+        QVERIFY(screen.statusBar()->isHidden()); // never over the connect tab
+
+        // Narrow: the bar's choice slides the page view, which then arrives.
+        screen.bottomBar()->item(3)->click();
+        QVERIFY(screen.pageView()->animating());
+        QTRY_COMPARE(arrived.size(), 1);
+        QCOMPARE(arrived.last().at(0).toInt(), 3);
+        QCOMPARE(screen.pageView()->currentPage(), 3);
+        QVERIFY(screen.tabScreen(3)->isVisible());
+        QVERIFY(!screen.statusBar()->isHidden());
+
+        // The selection survives a change of layout; the wide layout builds only that tab.
+        screen.resize(1280, 800);
+        QTRY_VERIFY(screen.wide());
+        QCOMPARE(screen.selectedTab(), 3);
+        QCOMPARE(screen.rail()->selectedIndex(), 3);
+        QVERIFY(screen.tabScreen(3));
+        QVERIFY(!screen.tabScreen(0));
+
+        // Wide: the rail's choice arrives at once.
+        screen.rail()->item(1)->click();
+        QCOMPARE(arrived.size(), 2);
+        QCOMPARE(screen.selectedTab(), 1);
+
+        // Tapping the status bar on another tab goes back to the connect tab.
+        awaitTask(screen.selectTab(0));
+        QVERIFY(screen.statusBar()->isHidden());
+        QCOMPARE(screen.tabScreen(0)->objectName(), QStringLiteral("connect_tab"));
+    }
+
+    void theConnectTabOpensRoutesAndComesFromItsFactory()
+    {
+        AppScopeRig rig;
+        std::function<void()> openRoutes;
+        ShellScreens screens;
+        screens.connect = [&openRoutes](AppScope &, std::function<void()> open) {
+            openRoutes = std::move(open);
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("supplied_connect"));
+            return page;
+        };
+        MainScreen screen(rig.scope(), screens);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.tabScreen(0)->objectName(), QStringLiteral("supplied_connect"));
+        QVERIFY(openRoutes);
+        openRoutes();
+        QTRY_COMPARE(screen.selectedTab(), 1);
+        QCOMPARE(screen.routesSegment(), 0);
+    }
+
+    void unreadBadgeAndRefreshOnArrivingAtTheAccountTab()
+    {
+        AppScopeRig rig;
+        QVERIFY(rig.started);
+        rig.signedIn();
+        addUnreadTicket(rig, 3);
+        MainScreen screen(rig.scope());
+        screen.resize(400, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        NavigationItem *account = screen.navigation()->item(2);
+        rig.drain(); // the support holder's own first ask, at its creation
+        rig.sim.clearJournal();
+
+        // Narrow: refreshed once the page view reports the account page.
+        screen.bottomBar()->item(2)->click();
+        QCOMPARE(unreadRequests(rig), 0);
+        QTRY_COMPARE(unreadRequests(rig), 1);
+        QTRY_COMPARE(account->badge()->count(), 3);
+        QVERIFY(account->badge()->isVisible());
+
+        // Other tabs ask nothing.
+        awaitTask(screen.selectTab(1));
+        rig.drain();
+        QCOMPARE(unreadRequests(rig), 1);
+
+        // Wide: at once; the badge follows the count down to none.
+        rig.sim.state().tickets().first().unreadForUser = 0;
+        screen.resize(1280, 800);
+        QTRY_VERIFY(screen.wide());
+        screen.rail()->item(2)->click();
+        QTRY_COMPARE(unreadRequests(rig), 2);
+        QTRY_COMPARE(screen.navigation()->item(2)->badge()->count(), 0);
+        QVERIFY(!screen.navigation()->item(2)->badge()->isVisible());
+    }
+
+    void theTunnelHolderGetsTheTexts()
+    {
+        AppScopeRig rig;
+        applyLanguage(QStringLiteral("fa"));
+        MainScreen screen(rig.scope());
+        QCOMPARE(rig.scope().tunnel().biometricConnectReason(),
+                 AppLocalizations::current()->biometricConnectReason());
+        applyLanguage(QStringLiteral("en"));
+        MainScreen english(rig.scope());
+        QCOMPARE(rig.scope().tunnel().biometricConnectReason(),
+                 QStringLiteral("Authenticate to connect Tavrin VPN"));
+    }
+};
+
+QTEST_MAIN(TstMainScreen)
+#include "tst_main_screen.moc"
