@@ -15,6 +15,13 @@ MotionPreference::MotionPreference(ReducedMotionReader &reader, QObject *parent)
         0, this, [this] { startDetached(refresh(), QStringLiteral("motion preference: load")); });
 }
 
+MotionPreference &MotionPreference::system()
+{
+    static const std::unique_ptr<ReducedMotionReader> reader = ReducedMotionReader::createSystem();
+    static MotionPreference holder(*reader);
+    return holder;
+}
+
 QCoro::Task<void> MotionPreference::refresh()
 {
     if (!m_reader)

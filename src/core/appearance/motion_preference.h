@@ -17,6 +17,10 @@ class MotionPreference final : public QObject
 public:
     explicit MotionPreference(ReducedMotionReader &reader, QObject *parent = nullptr);
 
+    // The holder of the host's own setting, created on first use on the main thread and kept
+    // for the whole run.
+    static MotionPreference &system();
+
     bool reduceMotion() const { return m_reduce; }
     bool loaded() const { return m_loaded; }
     // Reads the host again; notifies when the answer differs. Never fails.

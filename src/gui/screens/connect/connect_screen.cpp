@@ -2,6 +2,7 @@
 
 #include "account/account_provider.h"
 #include "account/brand_provider.h"
+#include "app/app_scope.h"
 #include "appearance/motion_preference.h"
 #include "banners/banner_overlay.h"
 #include "banners/dismissible_banner.h"
@@ -164,6 +165,15 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     if (m_motion)
         connect(m_motion, &MotionPreference::changed, this, &ConnectScreen::refresh);
     refresh();
+}
+
+ConnectScreen::ConnectScreen(AppScope &scope, std::function<void()> onOpenLocations,
+                             QWidget *parent)
+    : ConnectScreen(ConnectScreenHolders{scope.tunnel(), scope.account(), &scope.brand(),
+                                         &scope.bannerDismissals(), &MotionPreference::system(),
+                                         &scope.clock()},
+                    std::move(onOpenLocations), parent)
+{
 }
 
 ConnectScreen::~ConnectScreen() = default;

@@ -8,6 +8,7 @@
 #include <functional>
 
 class AccountProvider;
+class AppScope;
 class BannerDismissals;
 class BrandProvider;
 class Clock;
@@ -46,6 +47,9 @@ class ConnectScreen final : public QWidget
 
 public:
     ConnectScreen(ConnectScreenHolders holders, std::function<void()> onOpenLocations,
+                  QWidget *parent = nullptr);
+    // Over the application's holders, with the host's own motion preference.
+    ConnectScreen(AppScope &scope, std::function<void()> onOpenLocations,
                   QWidget *parent = nullptr);
     ~ConnectScreen() override;
 
