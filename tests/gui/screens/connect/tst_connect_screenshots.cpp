@@ -60,12 +60,15 @@ private slots:
     void connecting()
     {
         ConnectRig rig;
+        // The held start must outlast every look's capture.
+        rig.tunnels.timings.startLimit = std::chrono::minutes(1);
         rig.start(true, {});
         awaitTask(rig.tunnel().addConfig(firstLocation(rig.account())));
         rig.tunnels.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
         auto attempt = rig.tunnel().connect();
         QTRY_COMPARE(rig.tunnel().state(), TunnelState::connecting);
         captureAll(rig, QStringLiteral("connect_connecting"));
+        QCOMPARE(rig.tunnel().state(), TunnelState::connecting);
         rig.tunnels.core.release(QStringLiteral("TavrinStartDesktopVPN"));
         awaitTask(std::move(attempt));
     }
