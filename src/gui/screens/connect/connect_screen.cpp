@@ -89,7 +89,7 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("connect_body"));
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
+    column->setContentsMargins(16, 4, 16, 12);
     column->setSpacing(8);
 
     m_trust = new TrustCard;
@@ -100,7 +100,7 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     centre->setObjectName(QStringLiteral("connect_centre"));
     auto *centreColumn = new QVBoxLayout(centre);
     centreColumn->setContentsMargins(0, 0, 0, 0);
-    centreColumn->setSpacing(6);
+    centreColumn->setSpacing(2);
     centreColumn->addStretch(1);
     m_powerSlot = new QWidget;
     auto *slotLayout = new QVBoxLayout(m_powerSlot);
@@ -116,7 +116,7 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     m_errorLine = new ErrorLine;
     connect(m_errorLine, &QAbstractButton::clicked, this, &ConnectScreen::copyError);
     centreColumn->addWidget(m_errorLine, 0, Qt::AlignHCenter);
-    centreColumn->addSpacing(8);
+    centreColumn->addSpacing(6);
     m_stats = new SessionStats;
     centreColumn->addWidget(m_stats, 0, Qt::AlignHCenter);
     centreColumn->addStretch(1);

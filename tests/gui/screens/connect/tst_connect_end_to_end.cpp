@@ -6,6 +6,7 @@
 #include "widgets/label.h"
 
 #include "support/app_scope_rig.h"
+#include "support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,6 +64,33 @@ private slots:
 
         awaitTask(rig.scope().account().logout());
         QTRY_COMPARE(app.gate()->screen(), AuthGateScreen::signIn);
+        rig.drain();
+    }
+
+    // The connect tab inside the main screen: the rail with the logo tile when wide, the bottom
+    // bar when narrow.
+    void mainScreenScreenshots()
+    {
+        AppScopeRig rig;
+        QVERIFY(rig.started);
+        rig.signedIn();
+        // Without the binder, one server of the account's location list is saved by hand.
+        const QList<LocationCountry> tree = awaitTask(rig.scope().account().ensureLocations());
+        QVERIFY(!tree.isEmpty() && !tree.constFirst().cities.isEmpty());
+        TunnelConfig::Fields fields;
+        fields.server = tree.constFirst().cities.constFirst().servers.constFirst().host;
+        awaitTask(rig.scope().tunnel().addConfig(TunnelConfig(std::move(fields))));
+        for (const ScreenshotVariant &variant : Screenshots::variants(true)) {
+            variant.apply();
+            MainScreen screen(rig.scope());
+            const QString file =
+                Screenshots::capture(screen, QStringLiteral("connect_main"), variant);
+            QVERIFY(!file.isEmpty());
+            QVERIFY(screen.findChild<ConnectScreen *>());
+            if (variant.wide)
+                QVERIFY(screen.rail()->findChild<QWidget *>(QStringLiteral("logo_mark")));
+        }
+        ScreenshotVariant{}.apply();
         rig.drain();
     }
 };
