@@ -4,13 +4,23 @@
 #include "app/app_scope.h"
 #include "lock/lock_provider.h"
 #include "routing/split_tunnel_provider.h"
+#include "screens/connect/connect_screen.h"
 #include "screens/lock/pin_lock_screen.h"
+#include "screens/qr/qr_link_device_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
+#include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
 #include "tunnel/tunnel_provider.h"
+#include "util/async.h"
+#include "widgets/logo_mark.h"
 #include "widgets/navigator.h"
 
+#include <QPointer>
+
 namespace {
+// The logo tile beside the product's name at the head of the navigation rail.
+constexpr qreal kRailLogoSize = 32;
+
 // A free function: a capturing coroutine lambda would meet the g++ 12 fault.
 QCoro::Task<std::optional<QString>> scanHandoffCode(AppScope &, QWidget *from)
 {
@@ -23,11 +33,33 @@ QCoro::Task<std::optional<QString>> scanHandoffCode(AppScope &, QWidget *from)
         co_return std::nullopt;
     co_return scanned.toString();
 }
+
+// The connect screen's header actions whose pages exist: scanning a code and linking a device.
+void wireConnectActions(ConnectScreen *screen, AppScope &scope)
+{
+    QObject::connect(screen, &ConnectScreen::scanQrRequested, screen, [screen, &scope] {
+        startDetached(QrScanImport::run(screen, scope.account(), scope.tunnel(), scope.lock()),
+                      QStringLiteral("QR scan"));
+    });
+    QObject::connect(screen, &ConnectScreen::linkDeviceRequested, screen, [screen, &scope] {
+        if (Navigator *navigator = Navigator::of(screen))
+            startDetached(navigator->push(new QrLinkDeviceScreen(scope.account())),
+                          QStringLiteral("device linking"));
+    });
+}
 } // namespace
 
 ShellScreens ShellScreens::standard()
 {
     ShellScreens screens;
+    screens.connect = [](AppScope &scope, std::function<void()> openRoutes) -> QWidget * {
+        auto *screen = new ConnectScreen(scope, std::move(openRoutes));
+        wireConnectActions(screen, scope);
+        return screen;
+    };
+    screens.logoMark = []() -> QWidget * {
+        return new LogoMark(kRailLogoSize);
+    };
     screens.pinLock = [](AppScope &scope) -> QWidget * {
         // "Forgot PIN" is the sign-out that also resets the app lock.
         return new PinLockScreen(scope.lock(), [&scope] {

@@ -109,7 +109,7 @@ private slots:
         // Tapping the status bar on another tab goes back to the connect tab.
         awaitTask(screen.selectTab(0));
         QVERIFY(screen.statusBar()->isHidden());
-        QCOMPARE(screen.tabScreen(0)->objectName(), QStringLiteral("connect_tab"));
+        QCOMPARE(screen.tabScreen(0)->objectName(), QStringLiteral("connect_screen"));
     }
 
     void theConnectTabOpensRoutesAndComesFromItsFactory()

@@ -1,0 +1,328 @@
+#include "screens/connect/connect_screen.h"
+
+#include "account/account_provider.h"
+#include "account/brand_provider.h"
+#include "app/app_scope.h"
+#include "appearance/motion_preference.h"
+#include "banners/banner_overlay.h"
+#include "banners/dismissible_banner.h"
+#include "banners/kill_switch_warning_banner.h"
+#include "l10n/app_localizations.h"
+#include "lock/lock_provider.h" // completes the tunnel holder's inline setters
+#include "routing/split_tunnel_provider.h"
+#include "screens/connect/connect_header.h"
+#include "screens/connect/connect_state_text.h"
+#include "screens/connect/error_line.h"
+#include "screens/connect/invite_chip.h"
+#include "screens/connect/location_chip.h"
+#include "screens/connect/partner_power_button.h"
+#include "screens/connect/power_press.h"
+#include "screens/connect/session_stats.h"
+#include "screens/connect/trust_card.h"
+#include "theme/theme.h"
+#include "theme/wide_layout.h"
+#include "tunnel/tunnel_provider.h"
+#include "util/async.h"
+#include "util/clock.h"
+#include "widgets/content_box.h"
+#include "widgets/logo_power_button.h"
+#include "widgets/onboarding_anchor.h"
+#include "widgets/onboarding_anchors.h"
+#include "widgets/snack_bar_host.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal kPowerSize = 180;
+
+std::shared_ptr<AppLocalizations> textsFor(const QWidget *w)
+{
+    return AppLocalizations::of(w);
+}
+
+// Runs the refresh of a power press that found no server, then replaces "No servers yet" with
+// the outcome while the screen is still shown.
+QCoro::Task<void> refreshAfterPress(QPointer<ConnectScreen> screen, AccountProvider *account)
+{
+    const RefreshReport report = co_await account->refreshNow();
+    if (!screen)
+        co_return;
+    const auto texts = textsFor(screen);
+    if (!texts)
+        co_return;
+    const std::optional<QString> message = PowerPress::refreshMessage(report, *texts);
+    SnackBarHost *host = SnackBarHost::of(screen);
+    if (!message || !host)
+        co_return;
+    host->hideCurrent();
+    host->showMessage(*message);
+}
+} // namespace
+
+ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()> onOpenLocations,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_tunnel(&holders.tunnel)
+    , m_account(&holders.account)
+    , m_brand(holders.brand)
+    , m_motion(holders.motion)
+    , m_clock(holders.clock ? *holders.clock : Clock::system())
+    , m_onOpenLocations(std::move(onOpenLocations))
+{
+    setObjectName(QStringLiteral("connect_screen"));
+    const auto texts = AppLocalizations::current();
+    Q_ASSERT(texts);
+
+    m_header = new ConnectHeader(
+        {texts->scanQr(), texts->linkDeviceTileTitle(), texts->setupAssistantCardTitle()});
+    connect(m_header, &ConnectHeader::scanQrRequested, this, &ConnectScreen::scanQrRequested);
+    connect(m_header, &ConnectHeader::linkDeviceRequested, this,
+            &ConnectScreen::linkDeviceRequested);
+    connect(m_header, &ConnectHeader::setupAssistantRequested, this,
+            &ConnectScreen::setupAssistantRequested);
+
+    // The body: trust card, the centre (scrolls when short), the chips.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("connect_body"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 4, 16, 12);
+    column->setSpacing(8);
+
+    m_trust = new TrustCard;
+    m_trustBox = new ContentBox(m_trust, TrustCard::maxWidth);
+    column->addWidget(m_trustBox);
+
+    auto *centre = new QWidget;
+    centre->setObjectName(QStringLiteral("connect_centre"));
+    auto *centreColumn = new QVBoxLayout(centre);
+    centreColumn->setContentsMargins(0, 0, 0, 0);
+    centreColumn->setSpacing(2);
+    centreColumn->addStretch(1);
+    m_powerSlot = new QWidget;
+    auto *slotLayout = new QVBoxLayout(m_powerSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    centreColumn->addWidget(m_powerSlot, 0, Qt::AlignHCenter);
+    m_stateText = new Label(QString(), Label::Style::titleLarge);
+    m_stateText->setObjectName(QStringLiteral("connect_state_text"));
+    QFont stateFont = Label::fontFor(Label::Style::titleLarge);
+    stateFont.setWeight(QFont::Bold);
+    m_stateText->setFont(stateFont);
+    m_stateText->setAlignment(Qt::AlignCenter);
+    centreColumn->addWidget(m_stateText, 0, Qt::AlignHCenter);
+    m_errorLine = new ErrorLine;
+    connect(m_errorLine, &QAbstractButton::clicked, this, &ConnectScreen::copyError);
+    centreColumn->addWidget(m_errorLine, 0, Qt::AlignHCenter);
+    centreColumn->addSpacing(6);
+    m_stats = new SessionStats;
+    centreColumn->addWidget(m_stats, 0, Qt::AlignHCenter);
+    centreColumn->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("connect_centre_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(centre);
+    scroll->viewport()->setAutoFillBackground(false);
+    centre->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    m_invite = new InviteChip(texts->referralTitle());
+    connect(m_invite, &QAbstractButton::clicked, this, &ConnectScreen::referralRequested);
+    m_inviteAnchor = new OnboardingAnchor(QStringLiteral("invite_chip"), m_invite);
+    column->addWidget(m_inviteAnchor, 0, Qt::AlignHCenter);
+    m_location = new LocationChip;
+    connect(m_location, &QAbstractButton::clicked, this, [this] {
+        if (m_onOpenLocations)
+            m_onOpenLocations();
+    });
+    column->addWidget(new OnboardingAnchor(QStringLiteral("location_chip"), m_location), 0,
+                      Qt::AlignHCenter);
+
+    // Banners float over the top of the body. Those of later areas (announcement, trial,
+    // subscription, update) join this list when they exist.
+    QList<QWidget *> banners{new DismissibleBanner(
+        QStringLiteral("kill_switch"), new KillSwitchWarningBanner(*m_tunnel), holders.dismissals)};
+    auto *overlay = new BannerOverlay(body, banners);
+
+    auto *screen = new QVBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->setSpacing(0);
+    screen->addWidget(m_header);
+    screen->addWidget(overlay, 1);
+
+    m_ticker.setInterval(holders.uptimeTick);
+    connect(&m_ticker, &QTimer::timeout, this, &ConnectScreen::refresh);
+
+    connect(m_tunnel, &TunnelProvider::changed, this, &ConnectScreen::refresh);
+    connect(m_account, &AccountProvider::changed, this, &ConnectScreen::refresh);
+    if (m_brand)
+        connect(m_brand, &BrandProvider::changed, this, &ConnectScreen::refresh);
+    if (m_motion)
+        connect(m_motion, &MotionPreference::changed, this, &ConnectScreen::refresh);
+    refresh();
+}
+
+ConnectScreen::ConnectScreen(AppScope &scope, std::function<void()> onOpenLocations,
+                             QWidget *parent)
+    : ConnectScreen(ConnectScreenHolders{scope.tunnel(), scope.account(), &scope.brand(),
+                                         &scope.bannerDismissals(), &MotionPreference::system(),
+                                         &scope.clock()},
+                    std::move(onOpenLocations), parent)
+{
+}
+
+ConnectScreen::~ConnectScreen() = default;
+
+QWidget *ConnectScreen::powerButton() const
+{
+    if (m_partnerButton)
+        return m_partnerButton;
+    return m_logoButton;
+}
+
+void ConnectScreen::buildPowerButton(bool partner)
+{
+    if (partner ? m_partnerButton != nullptr : m_logoButton != nullptr)
+        return;
+    const auto texts = AppLocalizations::current();
+    const QString label = texts ? texts->cnPowerLabel() : QString();
+    QLayoutItem *old = m_powerSlot->layout()->takeAt(0);
+    if (old) {
+        delete old->widget();
+        delete old;
+    }
+    m_logoButton = nullptr;
+    m_partnerButton = nullptr;
+    QAbstractButton *button = nullptr;
+    if (partner) {
+        m_partnerButton = new PartnerPowerButton(m_tunnel->state(), kPowerSize, label);
+        button = m_partnerButton;
+    } else {
+        m_logoButton = new LogoPowerButton(m_tunnel->state(), kPowerSize, label);
+        button = m_logoButton;
+    }
+    connect(button, &QAbstractButton::clicked, this, &ConnectScreen::pressPower);
+    m_powerSlot->layout()->addWidget(new OnboardingAnchor(QStringLiteral("power_button"), button));
+}
+
+void ConnectScreen::refresh()
+{
+    const auto texts = textsFor(this);
+    if (!texts)
+        return;
+    const RuntimeBrand brand = m_brand ? m_brand->brand() : RuntimeBrand();
+    const bool signedIn = m_account->session().has_value();
+    const TunnelState state = m_tunnel->state();
+    const bool connected = state == TunnelState::connected;
+
+    m_header->setState(isWideLayout(this), brand.name, signedIn);
+
+    const std::optional<TunnelConfig> selected = m_tunnel->activeConfig();
+    std::optional<AccountProvider::LocationPath> path;
+    if (selected)
+        path = m_account->lookupLocationPathByHost(selected->server());
+    m_trustBox->setVisible(selected.has_value());
+    if (selected) {
+        const QMap<int, qint64> latencies = m_tunnel->latencies();
+        const int index = int(m_tunnel->activeIndex());
+        const std::optional<qint64> latency = latencies.contains(index)
+                                                  ? std::optional<qint64>(latencies.value(index))
+                                                  : std::nullopt;
+        const std::optional<QString> transport =
+            m_tunnel->stats() ? std::optional<QString>(m_tunnel->stats()->transport) : std::nullopt;
+        m_trust->setRows(TrustCard::rows(*selected, path, latency, transport, *texts));
+    }
+
+    buildPowerButton(brand.isPartner());
+    if (m_logoButton)
+        m_logoButton->setState(state);
+    if (m_partnerButton)
+        m_partnerButton->setState(state);
+
+    const ConnectStateText shown = ConnectStateText::of(state, *texts);
+    m_stateText->setText(shown.text);
+    m_stateText->setTone(shown.tone);
+    const std::optional<QString> &error = m_tunnel->lastError();
+    const bool showError = state == TunnelState::error && error && !error->isEmpty();
+    m_errorLine->setVisible(showError);
+    if (showError)
+        m_errorLine->setErrorText(*error);
+
+    m_stats->setValues(connected, m_tunnel->connectedSince(), m_tunnel->stats(), m_clock.now());
+    if (connected && !m_ticker.isActive())
+        m_ticker.start();
+    else if (!connected)
+        m_ticker.stop();
+
+    m_inviteAnchor->setVisible(signedIn);
+    m_invite->pulse().syncMotion(!signedIn || (m_motion && m_motion->reduceMotion()));
+    m_location->setRegion(LocationChip::regionLabel(selected, path, *texts), texts->cnChange());
+}
+
+void ConnectScreen::pressPower()
+{
+    const auto texts = textsFor(this);
+    switch (PowerPress::decide(PowerPress::inputsOf(*m_tunnel, *m_account))) {
+    case PowerPress::Action::toggle:
+        startDetached(m_tunnel->toggle(), QStringLiteral("connect screen: power toggle"));
+        return;
+    case PowerPress::Action::connect:
+        startDetached(m_tunnel->connect(), QStringLiteral("connect screen: power connect"));
+        return;
+    case PowerPress::Action::openLocations:
+        if (m_onOpenLocations)
+            m_onOpenLocations();
+        return;
+    case PowerPress::Action::accessLapsed:
+        if (texts)
+            showMessage(texts->trialEndedBody());
+        return;
+    case PowerPress::Action::refreshServers:
+        if (texts)
+            showMessage(texts->noServersYet());
+        startDetached(refreshAfterPress(QPointer<ConnectScreen>(this), m_account),
+                      QStringLiteral("connect screen: refresh servers"));
+        return;
+    }
+}
+
+void ConnectScreen::copyError()
+{
+    const std::optional<QString> &error = m_tunnel->lastError();
+    if (!error)
+        return;
+    QGuiApplication::clipboard()->setText(*error);
+    if (const auto texts = textsFor(this))
+        showMessage(texts->copied());
+}
+
+void ConnectScreen::showMessage(const QString &text)
+{
+    if (SnackBarHost *host = SnackBarHost::of(this))
+        host->showMessage(text);
+}
+
+void ConnectScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The header follows the width (logo and name only when narrow); one refresh per turn.
+    if (!m_refreshQueued) {
+        m_refreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refreshQueued = false;
+            refresh();
+        });
+    }
+}
+
+void ConnectScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refresh();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "account/refresh_report.h"
+#include "tunnel/tunnel_state.h"
+
+#include <QString>
+
+#include <optional>
+
+class AccountProvider;
+class AppLocalizations;
+class TunnelProvider;
+
+// What a press of the connect screen's power button does, decided from the tunnel and account
+// holders alone, so the whole table can be checked without a window.
+class PowerPress final
+{
+public:
+    enum class Action
+    {
+        toggle,         // disconnect while connected or connecting, else connect
+        connect,        // saved configurations but none selected: ends in "No server selected"
+        openLocations,  // nothing saved and signed out
+        accessLapsed,   // nothing saved, free plan without trial or subscription
+        refreshServers, // nothing saved: "No servers yet" and a manual configuration refresh
+    };
+
+    struct Inputs
+    {
+        TunnelState state = TunnelState::disconnected;
+        bool hasSelection = false;
+        int configCount = 0;
+        bool signedIn = false;
+        bool meKnown = false;
+        bool accessLapsed = false; // of the account record, when known
+        bool hasSubscription = false;
+    };
+
+    static Action decide(const Inputs &in);
+    static Inputs inputsOf(const TunnelProvider &tunnel, const AccountProvider &account);
+    // The transient message that replaces "No servers yet" once the refresh has ended; none for
+    // an outcome that shows nothing (signed out, session expired).
+    static std::optional<QString> refreshMessage(const RefreshReport &report,
+                                                 const AppLocalizations &texts);
+};

@@ -1,0 +1,81 @@
+#include "screens/connect/session_stats.h"
+
+#include "theme/theme.h"
+#include "tunnel/tunnel_stats.h"
+#include "widgets/icons.h"
+#include "widgets/label.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+QString twoDigits(qint64 n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+} // namespace
+
+SessionStats::SessionStats(QWidget *parent)
+    : QWidget(parent)
+    , m_clock(new Label)
+    , m_uptime(new Label(QString(), Label::Style::titleMedium))
+    , m_traffic(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
+{
+    setObjectName(QStringLiteral("session_stats"));
+    m_uptime->setObjectName(QStringLiteral("session_uptime"));
+    m_traffic->setObjectName(QStringLiteral("session_traffic"));
+    QFont uptimeFont = Label::fontFor(Label::Style::titleMedium);
+    uptimeFont.setWeight(QFont::Bold);
+    m_uptime->setFont(uptimeFont);
+    // Qt 6.4 cannot ask the font for tabular figures; a width for the widest digits keeps the
+    // line from moving as the seconds count.
+    m_uptime->setMinimumWidth(
+        QFontMetrics(uptimeFont).horizontalAdvance(QStringLiteral("00:00:00")) + 4);
+    m_uptime->setAlignment(Qt::AlignCenter);
+    // The figures read left to right in every language.
+    m_uptime->setLayoutDirection(Qt::LeftToRight);
+    m_traffic->setLayoutDirection(Qt::LeftToRight);
+    m_traffic->setAlignment(Qt::AlignCenter);
+
+    auto *line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->addStretch(1);
+    line->addWidget(m_clock);
+    line->addWidget(m_uptime);
+    line->addStretch(1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addLayout(line);
+    column->addWidget(m_traffic);
+}
+
+void SessionStats::setValues(bool connected, const std::optional<QDateTime> &connectedSince,
+                             const std::optional<TunnelStats> &frame, const QDateTime &now)
+{
+    const Theme &theme = Theme::current();
+    const QColor colour = connected ? theme.colors.onSurface : theme.muted();
+    m_clock->setPixmap(Icons::pixmap(QStringLiteral("clock"), colour, 16, devicePixelRatioF()));
+    m_uptime->setTone(connected ? Label::Tone::normal : Label::Tone::muted);
+    m_uptime->setText(uptimeText(connected, connectedSince, now));
+    m_traffic->setText(trafficText(connected, frame));
+}
+
+QString SessionStats::uptimeText(bool connected, const std::optional<QDateTime> &connectedSince,
+                                 const QDateTime &now)
+{
+    if (!connected || !connectedSince)
+        return QStringLiteral("--:--:--");
+    const qint64 seconds = std::max<qint64>(0, connectedSince->secsTo(now));
+    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
+           twoDigits(seconds % 60);
+}
+
+QString SessionStats::trafficText(bool connected, const std::optional<TunnelStats> &frame)
+{
+    const bool known = connected && frame.has_value();
+    const QString dash = QStringLiteral("—");
+    const QString up = known ? TunnelStats::formatBytes(frame->bytesUp) : dash;
+    const QString down = known ? TunnelStats::formatBytes(frame->bytesDown) : dash;
+    return QStringLiteral("↑ ") + up + QStringLiteral("     ↓ ") + down;
+}

@@ -1,0 +1,287 @@
+#include "l10n/app_localizations.h"
+#include "screens/connect/connect_state_text.h"
+#include "screens/connect/error_line.h"
+#include "screens/connect/invite_chip.h"
+#include "screens/connect/location_chip.h"
+#include "screens/connect/partner_power_button.h"
+#include "screens/connect/session_stats.h"
+#include "screens/connect/trust_card.h"
+#include "tunnel/tunnel_config.h"
+#include "tunnel/tunnel_stats.h"
+
+#include "support/screenshot.h"
+
+#include <QApplication>
+#include <QTest>
+
+using Tone = Label::Tone;
+using Path = AccountProvider::LocationPath;
+Q_DECLARE_METATYPE(Label::Tone)
+Q_DECLARE_METATYPE(TunnelState)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+const AppLocalizations &texts()
+{
+    return *AppLocalizations::current();
+}
+
+TunnelConfig config(const QString &server, const QString &transport = QStringLiteral("tls"),
+                    const QString &sni = QStringLiteral("cover.example"))
+{
+    TunnelConfig::Fields f;
+    f.server = server;
+    f.transport = transport;
+    f.sni = sni;
+    return TunnelConfig(std::move(f));
+}
+
+Path path(const QString &code, const QString &city, bool logs = false)
+{
+    Path p;
+    p.country.code = code;
+    p.city.name = city;
+    p.server.host = QStringLiteral("203.0.113.5:443");
+    p.server.trafficLogEnabled = logs;
+    return p;
+}
+
+TunnelStats frame(qint64 up, qint64 down, const QString &transport = {})
+{
+    TunnelStats s;
+    s.bytesUp = up;
+    s.bytesDown = down;
+    s.transport = transport;
+    return s;
+}
+
+const TrustCard::Row *rowOf(const QList<TrustCard::Row> &rows, const QString &key)
+{
+    for (const TrustCard::Row &r : rows)
+        if (r.key == key)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
+class TestConnectParts final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ScreenshotVariant{}.apply(); }
+
+    void stateTexts_data()
+    {
+        QTest::addColumn<TunnelState>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Tone>("tone");
+        QTest::newRow("disconnected")
+            << TunnelState::disconnected << QStringLiteral("Not connected") << Tone::muted;
+        QTest::newRow("connecting")
+            << TunnelState::connecting << QStringLiteral("Connecting...") << Tone::warning;
+        QTest::newRow("connected")
+            << TunnelState::connected << QStringLiteral("Connected") << Tone::good;
+        QTest::newRow("disconnecting")
+            << TunnelState::disconnecting << QStringLiteral("Disconnecting...") << Tone::warning;
+        QTest::newRow("error") << TunnelState::error << QStringLiteral("Error") << Tone::error;
+    }
+    void stateTexts()
+    {
+        QFETCH(TunnelState, state);
+        const ConnectStateText shown = ConnectStateText::of(state, texts());
+        QTEST(shown.text, "text");
+        QTEST(shown.tone, "tone");
+    }
+
+    void uptime_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("secondsAgo"); // -1: no start
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 h 2 min 3 s") << true << 3723 << QStringLiteral("01:02:03");
+        QTest::newRow("just now") << true << 0 << QStringLiteral("00:00:00");
+        QTest::newRow("100 hours do not wrap") << true << 100 * 3600 << QStringLiteral("100:00:00");
+        QTest::newRow("25 h 59 min 59 s") << true << 25 * 3600 + 3599 << QStringLiteral("25:59:59");
+        QTest::newRow("no start") << true << -1 << QStringLiteral("--:--:--");
+        QTest::newRow("not connected") << false << 60 << QStringLiteral("--:--:--");
+    }
+    void uptime()
+    {
+        QFETCH(bool, connected);
+        QFETCH(int, secondsAgo);
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        const std::optional<QDateTime> since =
+            secondsAgo < 0 ? std::nullopt : std::optional(now.addSecs(-secondsAgo));
+        QTEST(SessionStats::uptimeText(connected, since, now), "text");
+    }
+
+    void traffic_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("hasFrame");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1023 B up, 1.0 KB down")
+            << true << true << QStringLiteral("↑ 1023 B     ↓ 1.0 KB");
+        QTest::newRow("no frame") << true << false << QStringLiteral("↑ —     ↓ —");
+        QTest::newRow("not connected") << false << true << QStringLiteral("↑ —     ↓ —");
+    }
+    void traffic()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, hasFrame);
+        const std::optional<TunnelStats> f =
+            hasFrame ? std::optional(frame(1023, 1024)) : std::nullopt;
+        QTEST(SessionStats::trafficText(connected, f), "text");
+    }
+
+    void ping_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("latency");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<Tone>("tone");
+        QTest::newRow("never measured")
+            << std::optional<qint64>() << QStringLiteral("…") << Tone::muted;
+        QTest::newRow("200 ms") << std::optional<qint64>(200) << QStringLiteral("200 ms")
+                                << Tone::warning;
+        QTest::newRow("199 ms") << std::optional<qint64>(199) << QStringLiteral("199 ms")
+                                << Tone::good;
+        QTest::newRow("1 ms") << std::optional<qint64>(1) << QStringLiteral("1 ms") << Tone::good;
+        QTest::newRow("0") << std::optional<qint64>(0) << QStringLiteral("---") << Tone::error;
+        QTest::newRow("-1") << std::optional<qint64>(-1) << QStringLiteral("---") << Tone::error;
+    }
+    void ping()
+    {
+        QFETCH(std::optional<qint64>, latency);
+        const TrustCard::Row row = TrustCard::pingRow(latency, texts());
+        QCOMPARE(row.label, QStringLiteral("Ping"));
+        QTEST(row.value, "value");
+        QTEST(row.tone, "tone");
+    }
+
+    void trustRowsFromAKnownPath()
+    {
+        const auto rows = TrustCard::rows(config(QStringLiteral("203.0.113.5:443")),
+                                          path(QStringLiteral("de"), QStringLiteral("Frankfurt")),
+                                          120, QStringLiteral("quic"), texts());
+        QStringList labels;
+        for (const auto &r : rows)
+            labels.append(r.label);
+        QCOMPARE(labels, (QStringList{QStringLiteral("Exit"), QStringLiteral("City"),
+                                      QStringLiteral("Protocol"), QStringLiteral("Ping"),
+                                      QStringLiteral("Server logs")}));
+        // The code as served, not re-cased; the host without its port.
+        QCOMPARE(rowOf(rows, QStringLiteral("exit"))->value, QStringLiteral("de · 203.0.113.5"));
+        QCOMPARE(rowOf(rows, QStringLiteral("city"))->value, QStringLiteral("Frankfurt"));
+        QCOMPARE(rowOf(rows, QStringLiteral("protocol"))->value, QStringLiteral("quic · adaptive"));
+        QCOMPARE(rowOf(rows, QStringLiteral("logs"))->value, QStringLiteral("no logs"));
+        QCOMPARE(rowOf(rows, QStringLiteral("logs"))->tone, Tone::good);
+    }
+
+    void trustRowsWithoutAPath()
+    {
+        // No path: the bare host, no city, the configuration's transport, "no logs".
+        for (const std::optional<QString> &transport :
+             {std::optional<QString>(), std::optional<QString>(QString())}) {
+            const auto rows =
+                TrustCard::rows(config(QStringLiteral("10.0.0.1:8443"), QStringLiteral("obfs")),
+                                std::nullopt, std::nullopt, transport, texts());
+            QCOMPARE(rowOf(rows, QStringLiteral("exit"))->value, QStringLiteral("10.0.0.1"));
+            QVERIFY(!rowOf(rows, QStringLiteral("city")));
+            QCOMPARE(rowOf(rows, QStringLiteral("protocol"))->value,
+                     QStringLiteral("obfs · adaptive"));
+            QCOMPARE(rowOf(rows, QStringLiteral("logs"))->value, QStringLiteral("no logs"));
+        }
+        // A path with an empty code and city: no code before the host and no city row; a server
+        // that keeps logs.
+        const auto rows =
+            TrustCard::rows(config(QStringLiteral("10.0.0.1:8443")),
+                            path(QString(), QString(), true), 5, std::nullopt, texts());
+        QCOMPARE(rowOf(rows, QStringLiteral("exit"))->value, QStringLiteral("10.0.0.1"));
+        QVERIFY(!rowOf(rows, QStringLiteral("city")));
+        QCOMPARE(rowOf(rows, QStringLiteral("logs"))->value, QStringLiteral("kept"));
+        QCOMPARE(rowOf(rows, QStringLiteral("logs"))->tone, Tone::error);
+    }
+
+    void locationLabel()
+    {
+        const TunnelConfig c = config(QStringLiteral("203.0.113.5:443"));
+        QCOMPARE(LocationChip::regionLabel(std::nullopt, std::nullopt, texts()),
+                 QStringLiteral("Choose location"));
+        QCOMPARE(LocationChip::regionLabel(c, path(QStringLiteral("de"), QStringLiteral("Berlin")),
+                                           texts()),
+                 QStringLiteral("Auto · DE · Berlin"));
+        QCOMPARE(LocationChip::regionLabel(c, path(QStringLiteral("nl"), QString()), texts()),
+                 QStringLiteral("Auto · NL"));
+        QCOMPARE(LocationChip::regionLabel(c, path(QString(), QStringLiteral("Berlin")), texts()),
+                 QStringLiteral("Auto · cover.example"));
+        QCOMPARE(LocationChip::regionLabel(c, std::nullopt, texts()),
+                 QStringLiteral("Auto · cover.example"));
+    }
+
+    void invitePulseLook()
+    {
+        QCOMPARE(InviteChipState::lookAt(0), (InviteChipState::Look{0.10, 0.60, 0, 6, 0}));
+        const InviteChipState::Look full = InviteChipState::lookAt(1);
+        QVERIFY(qFuzzyCompare(full.fillOpacity, 0.16));
+        QVERIFY(qFuzzyCompare(full.borderOpacity, 0.95));
+        QVERIFY(qFuzzyCompare(full.shadowOpacity, 0.38));
+        QVERIFY(qFuzzyCompare(full.shadowBlur, 18));
+        QVERIFY(qFuzzyCompare(full.shadowSpread, 1.5));
+        // Forward then back, eased: 0 at both ends, 1 in the middle, symmetric.
+        QCOMPARE(InviteChipState::cycle(0), 0.0);
+        QCOMPARE(InviteChipState::cycle(0.5), 1.0);
+        QCOMPARE(InviteChipState::cycle(1), 0.0);
+        QVERIFY(qFuzzyCompare(InviteChipState::cycle(0.2), InviteChipState::cycle(0.8)));
+        QVERIFY(InviteChipState::cycle(0.05) < 0.2 * 0.5); // eased in
+    }
+
+    void invitePulseStopsForReducedMotion()
+    {
+        InviteChipState pulse(std::chrono::milliseconds(40));
+        QVERIFY(!pulse.running());
+        pulse.syncMotion(false);
+        QVERIFY(pulse.running());
+        QTRY_VERIFY(pulse.value() > 0.2);
+        pulse.syncMotion(false); // still running, not restarted
+        QVERIFY(pulse.running());
+        pulse.syncMotion(true);
+        QVERIFY(!pulse.running());
+        QCOMPARE(pulse.value(), 0.0);
+        pulse.syncMotion(false);
+        QVERIFY(pulse.running());
+    }
+
+    void partnerSpinnerTurnsOnlyWhileBusy()
+    {
+        PartnerPowerButton button(TunnelState::disconnected, 180, QStringLiteral("Power"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QCOMPARE(button.accessibleName(), QStringLiteral("Power"));
+        QVERIFY(!button.spinning());
+        button.setState(TunnelState::connecting);
+        QVERIFY(button.spinning());
+        button.setState(TunnelState::connected);
+        QVERIFY(!button.spinning());
+        button.setState(TunnelState::disconnecting);
+        QVERIFY(button.spinning());
+        button.hide();
+        QVERIFY(!button.spinning());
+        button.setState(TunnelState::error);
+        QVERIFY(!button.spinning());
+    }
+
+    void errorLineKeepsFourLines()
+    {
+        ErrorLine line;
+        line.setErrorText(QStringLiteral("dial failed: ").repeated(40));
+        const QStringList lines = line.shownLines(300);
+        QCOMPARE(lines.size(), ErrorLine::maxLines);
+        QVERIFY(lines.constLast().endsWith(QStringLiteral("…")));
+        line.setErrorText(QStringLiteral("refused"));
+        QCOMPARE(line.shownLines(300), QStringList{QStringLiteral("refused")});
+    }
+};
+
+QTEST_MAIN(TestConnectParts)
+#include "tst_connect_parts.moc"
