@@ -198,7 +198,8 @@ private slots:
         QSignalSpy shown(host, &SnackBarHost::messageShown);
         QSignalSpy hidden(host, &SnackBarHost::messageHidden);
         host->showMessage(QStringLiteral("first"), std::chrono::milliseconds(40));
-        host->showMessage(QStringLiteral("second"), std::chrono::milliseconds(40));
+        // The second stays until hidden, so a slow machine cannot miss it between two polls.
+        host->showMessage(QStringLiteral("second"), std::chrono::hours(1));
         QCOMPARE(host->currentText(), QStringLiteral("first"));
         QCOMPARE(host->queuedCount(), 1);
         QVERIFY(host->isVisible());

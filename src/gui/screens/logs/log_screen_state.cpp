@@ -10,10 +10,11 @@
 
 std::optional<QString> LogScreenState::resolveLogPath()
 {
-    const auto folder = AppDataFolder::productFolder();
-    if (!folder)
+    // The same file the support form attaches.
+    const auto file = AppDataFolder::coreLogFile();
+    if (!file)
         return std::nullopt;
-    return QDir::toNativeSeparators(*folder + QStringLiteral("/logs/tavrin.log"));
+    return QDir::toNativeSeparators(*file);
 }
 
 QString LogScreenState::readLog(const QString &path)
