@@ -216,6 +216,8 @@ QCoro::Task<void> LockProvider::reset()
     m_hasPin = false;
     m_biometricEnabled = false;
     m_locked = false;
+    // The PIN is gone: an unreadable store no longer hides one.
+    m_storeUnreadable = false;
     m_backgroundedAt.reset();
     emit changed();
 }

@@ -101,6 +101,20 @@ private slots:
         }
     }
 
+    void aResetRemovesTheUnreadableMark()
+    {
+        Rig rig;
+        awaitTask(rig.lock.load());
+        QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
+        rig.secrets.unreadable = true;
+        awaitTask(rig.lock.load());
+        QVERIFY(rig.lock.storeUnreadable());
+        // The forgotten-PIN sign-out: once the PIN is removed nothing is left to fail closed on.
+        awaitTask(rig.lock.reset());
+        QVERIFY(!rig.lock.storeUnreadable());
+        QVERIFY(!rig.lock.hasPin() && !rig.lock.locked());
+    }
+
     void pinRoundTripAndReplacement()
     {
         Rig rig;
