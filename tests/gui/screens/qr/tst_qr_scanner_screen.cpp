@@ -97,10 +97,10 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QList<QStringList>, pictures);
         QFETCH(QString, result);
+        PushResult closed; // outlives the rig, whose end closes the page
         SignInRig rig;
         rig.show(new QWidget);
         QPointer<QrScannerScreen> scanner = new QrScannerScreen(QrScanMode(mode), noCamera());
-        PushResult closed;
         pushAndKeep(rig.navigator, scanner, closed);
         offer(scanner, pictures);
         if (result.isEmpty()) {
@@ -124,10 +124,10 @@ private slots:
     void backAlwaysWorksWithoutACamera()
     {
         const auto l10n = AppLocalizations::current();
+        PushResult closed; // outlives the rig, whose end closes the page
         SignInRig rig;
         rig.show(new QWidget);
         auto *scanner = new QrScannerScreen(QrScanMode::either, noCamera());
-        PushResult closed;
         pushAndKeep(rig.navigator, scanner, closed);
         QVERIFY(!scanner->hasCamera());
         QCOMPARE(rig.find<QLabel>(QStringLiteral("qr_status_title"))->text(),
@@ -178,7 +178,8 @@ private slots:
         QVERIFY(!qobject_cast<QrApproveConfirmScreen *>(rig.navigator->currentPage()));
         QCOMPARE(tunnel.configs().size(), configs);
         if (configs) {
-            const auto &f = tunnel.configs().first().fields();
+            const QList<TunnelConfig> held = tunnel.configs(); // a copy: keep it alive
+            const auto &f = held.first().fields();
             QCOMPARE(f.server, QStringLiteral("203.0.113.5:443"));
             QCOMPARE(f.userId, QStringLiteral("user-1"));
             QCOMPARE(f.psk, QStringLiteral("s3cr3t"));
@@ -244,9 +245,9 @@ private slots:
         QFETCH(ScreenshotVariant, variant);
         variant.apply();
         const auto l10n = AppLocalizations::current();
+        PushResult closed; // outlives the rig, whose end closes the page
         SignInRig rig;
         rig.show(new QWidget);
-        PushResult closed;
         pushAndKeep(rig.navigator, new QrScannerScreen(QrScanMode::either, noCamera()), closed);
         QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("qr-scanner-no-camera"), variant)
                      .isEmpty());
