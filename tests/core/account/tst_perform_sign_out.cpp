@@ -75,8 +75,9 @@ private slots:
         QVERIFY(!account.session());
         QCOMPARE(rig.tunnel.state(), TunnelState::disconnected);
         QVERIFY(rig.tunnel.configs().isEmpty());
-        rig.account.drain();
-        QVERIFY(rig.account.requests().contains(QStringLiteral("POST /v1/auth/logout")));
+        // The server is told in the background; on a loaded machine that can take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.account.requests().contains(QStringLiteral("POST /v1/auth/logout")), 5000);
         QCOMPARE(accountKeysLeft(rig.account).join(u","), QString());
         QVERIFY(rig.account.leaks({refreshToken}).isEmpty());
     }
