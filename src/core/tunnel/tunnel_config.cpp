@@ -66,66 +66,71 @@ QString TunnelConfigFields::defaultDiscoverUrl()
     return fronts.first() + u"/v1/nodes";
 }
 
+TunnelConfig::TunnelConfig()
+    : TunnelConfig(Fields{})
+{
+}
+
 TunnelConfig::TunnelConfig(Fields fields)
-    : m(std::move(fields))
 {
     // Bootstrap is an object by definition; a creator's null means "none".
-    if (!m.bootstrap.is_object())
-        m.bootstrap = nlohmann::ordered_json::object();
+    if (!fields.bootstrap.is_object())
+        fields.bootstrap = nlohmann::ordered_json::object();
+    m = std::make_shared<const Fields>(std::move(fields));
 }
 
 nlohmann::ordered_json TunnelConfig::toMap() const
 {
     auto map = nlohmann::ordered_json::object();
-    map["server"] = utf8(m.server);
-    map["transport"] = utf8(m.transport);
-    map["sni"] = utf8(m.sni);
-    map["fingerprint"] = utf8(m.fingerprint);
-    map["user_id"] = utf8(m.userId);
-    map["psk"] = utf8(m.psk);
-    map["listen"] = utf8(m.listen);
-    map["rotation_threshold_kb"] = m.rotationThresholdKb;
-    map["traffic_profile"] = utf8(m.trafficProfile);
-    map["dns_upstream"] = utf8(m.dnsUpstream);
-    map["disable_ipv6"] = m.disableIPv6;
-    map["system_kill_switch"] = m.systemKillSwitch;
-    map["dns_listen"] = utf8(m.dnsListen);
-    map["split_tunnel_mode"] = utf8(m.splitTunnelMode);
-    map["split_tunnel_cidrs"] = RecordFields::toJsonArray(m.splitTunnelCidrs);
-    map["split_tunnel_domains"] = RecordFields::toJsonArray(m.splitTunnelDomains);
-    if (!m.strategies.empty()) {
+    map["server"] = utf8(m->server);
+    map["transport"] = utf8(m->transport);
+    map["sni"] = utf8(m->sni);
+    map["fingerprint"] = utf8(m->fingerprint);
+    map["user_id"] = utf8(m->userId);
+    map["psk"] = utf8(m->psk);
+    map["listen"] = utf8(m->listen);
+    map["rotation_threshold_kb"] = m->rotationThresholdKb;
+    map["traffic_profile"] = utf8(m->trafficProfile);
+    map["dns_upstream"] = utf8(m->dnsUpstream);
+    map["disable_ipv6"] = m->disableIPv6;
+    map["system_kill_switch"] = m->systemKillSwitch;
+    map["dns_listen"] = utf8(m->dnsListen);
+    map["split_tunnel_mode"] = utf8(m->splitTunnelMode);
+    map["split_tunnel_cidrs"] = RecordFields::toJsonArray(m->splitTunnelCidrs);
+    map["split_tunnel_domains"] = RecordFields::toJsonArray(m->splitTunnelDomains);
+    if (!m->strategies.empty()) {
         auto strategies = nlohmann::ordered_json::array();
-        for (const auto &strategy : m.strategies)
+        for (const auto &strategy : m->strategies)
             strategies.push_back(strategy);
         map["strategies"] = std::move(strategies);
     }
-    if (!m.policyProfile.isEmpty())
-        map["policy_profile"] = utf8(m.policyProfile);
-    map["kill_switch"] = m.killSwitch;
-    if (!m.tlsFingerprintOverride.isEmpty())
-        map["tls_fingerprint_override"] = utf8(m.tlsFingerprintOverride);
+    if (!m->policyProfile.isEmpty())
+        map["policy_profile"] = utf8(m->policyProfile);
+    map["kill_switch"] = m->killSwitch;
+    if (!m->tlsFingerprintOverride.isEmpty())
+        map["tls_fingerprint_override"] = utf8(m->tlsFingerprintOverride);
     map["skew_check_url"] = utf8(defaultServerUrl());
-    if (!m.discoverUrl.isEmpty())
-        map["discover_url"] = utf8(m.discoverUrl);
-    if (!m.bootstrap.empty())
-        map["bootstrap"] = m.bootstrap;
+    if (!m->discoverUrl.isEmpty())
+        map["discover_url"] = utf8(m->discoverUrl);
+    if (!m->bootstrap.empty())
+        map["bootstrap"] = m->bootstrap;
 
     // A country alone selects nothing the token service can use.
-    const bool tokenSelected = !m.tokenServerId.isEmpty() || !m.tokenEntryServerId.isEmpty() ||
-                               !m.tokenEntryCountry.isEmpty() || !m.tokenHops.isEmpty();
+    const bool tokenSelected = !m->tokenServerId.isEmpty() || !m->tokenEntryServerId.isEmpty() ||
+                               !m->tokenEntryCountry.isEmpty() || !m->tokenHops.isEmpty();
     if (tokenSelected) {
         map["token_url"] = utf8(tokenUrl());
         const auto putText = [&map](const char *key, const QString &value) {
             if (!value.isEmpty())
                 map[key] = utf8(value);
         };
-        putText("token_server_id", m.tokenServerId);
-        putText("token_country", m.tokenCountry);
-        putText("token_device_id", m.tokenDeviceId);
-        putText("token_entry_server_id", m.tokenEntryServerId);
-        putText("token_entry_country", m.tokenEntryCountry);
-        if (!m.tokenHops.isEmpty())
-            map["token_hops"] = RecordFields::toJsonArray(m.tokenHops);
+        putText("token_server_id", m->tokenServerId);
+        putText("token_country", m->tokenCountry);
+        putText("token_device_id", m->tokenDeviceId);
+        putText("token_entry_server_id", m->tokenEntryServerId);
+        putText("token_entry_country", m->tokenEntryCountry);
+        if (!m->tokenHops.isEmpty())
+            map["token_hops"] = RecordFields::toJsonArray(m->tokenHops);
     }
     return map;
 }
@@ -186,7 +191,7 @@ TunnelConfig TunnelConfig::fromMap(const nlohmann::ordered_json &map)
 QString TunnelConfig::toJson() const
 {
     auto map = toMap();
-    if (!m.userId.isEmpty() && !m.psk.isEmpty()) {
+    if (!m->userId.isEmpty() && !m->psk.isEmpty()) {
         const auto urls = effectiveControlPlaneUrls();
         if (!urls.isEmpty()) {
             auto controlPlane = nlohmann::ordered_json::object();
@@ -204,7 +209,7 @@ QString TunnelConfig::toJson() const
 
 TunnelConfig TunnelConfig::copyWith(const Changes &changes) const
 {
-    Fields f = m;
+    Fields f = *m;
     if (changes.disableIPv6)
         f.disableIPv6 = *changes.disableIPv6;
     if (changes.dnsUpstream)

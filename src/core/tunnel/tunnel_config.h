@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct TunnelConfigFields
     QString tokenDeviceId = {};
 };
 
-// One dialable tunnel configuration. Immutable: copyWith gives a changed copy.
+// One dialable tunnel configuration. Immutable: copyWith gives a changed copy. Copies share one
+// set of fields, so lists of thousands are cheap to copy and safe to hand to a worker.
 class TunnelConfig final
 {
 public:
@@ -71,38 +73,38 @@ public:
 
     static constexpr QStringView defaultSni = tunnelDefaultSni;
 
-    TunnelConfig() = default;
+    TunnelConfig();
     explicit TunnelConfig(Fields fields);
 
-    const QString &server() const { return m.server; }
-    const QString &transport() const { return m.transport; }
-    const QString &sni() const { return m.sni; }
-    const QString &fingerprint() const { return m.fingerprint; }
-    const QString &userId() const { return m.userId; }
-    const QString &psk() const { return m.psk; }
-    const QString &listen() const { return m.listen; }
-    int rotationThresholdKb() const { return m.rotationThresholdKb; }
-    const QString &trafficProfile() const { return m.trafficProfile; }
-    const QString &dnsUpstream() const { return m.dnsUpstream; }
-    bool disableIPv6() const { return m.disableIPv6; }
-    bool systemKillSwitch() const { return m.systemKillSwitch; }
-    const QString &dnsListen() const { return m.dnsListen; }
-    const QString &splitTunnelMode() const { return m.splitTunnelMode; }
-    const QStringList &splitTunnelCidrs() const { return m.splitTunnelCidrs; }
-    const QStringList &splitTunnelDomains() const { return m.splitTunnelDomains; }
-    const std::vector<nlohmann::ordered_json> &strategies() const { return m.strategies; }
-    const QString &policyProfile() const { return m.policyProfile; }
-    bool killSwitch() const { return m.killSwitch; }
-    const QString &tlsFingerprintOverride() const { return m.tlsFingerprintOverride; }
-    const nlohmann::ordered_json &bootstrap() const { return m.bootstrap; }
-    const QString &discoverUrl() const { return m.discoverUrl; }
-    const QString &tokenServerId() const { return m.tokenServerId; }
-    const QString &tokenCountry() const { return m.tokenCountry; }
-    const QString &tokenEntryServerId() const { return m.tokenEntryServerId; }
-    const QString &tokenEntryCountry() const { return m.tokenEntryCountry; }
-    const QStringList &tokenHops() const { return m.tokenHops; }
-    const QString &tokenDeviceId() const { return m.tokenDeviceId; }
-    const Fields &fields() const { return m; }
+    const QString &server() const { return m->server; }
+    const QString &transport() const { return m->transport; }
+    const QString &sni() const { return m->sni; }
+    const QString &fingerprint() const { return m->fingerprint; }
+    const QString &userId() const { return m->userId; }
+    const QString &psk() const { return m->psk; }
+    const QString &listen() const { return m->listen; }
+    int rotationThresholdKb() const { return m->rotationThresholdKb; }
+    const QString &trafficProfile() const { return m->trafficProfile; }
+    const QString &dnsUpstream() const { return m->dnsUpstream; }
+    bool disableIPv6() const { return m->disableIPv6; }
+    bool systemKillSwitch() const { return m->systemKillSwitch; }
+    const QString &dnsListen() const { return m->dnsListen; }
+    const QString &splitTunnelMode() const { return m->splitTunnelMode; }
+    const QStringList &splitTunnelCidrs() const { return m->splitTunnelCidrs; }
+    const QStringList &splitTunnelDomains() const { return m->splitTunnelDomains; }
+    const std::vector<nlohmann::ordered_json> &strategies() const { return m->strategies; }
+    const QString &policyProfile() const { return m->policyProfile; }
+    bool killSwitch() const { return m->killSwitch; }
+    const QString &tlsFingerprintOverride() const { return m->tlsFingerprintOverride; }
+    const nlohmann::ordered_json &bootstrap() const { return m->bootstrap; }
+    const QString &discoverUrl() const { return m->discoverUrl; }
+    const QString &tokenServerId() const { return m->tokenServerId; }
+    const QString &tokenCountry() const { return m->tokenCountry; }
+    const QString &tokenEntryServerId() const { return m->tokenEntryServerId; }
+    const QString &tokenEntryCountry() const { return m->tokenEntryCountry; }
+    const QStringList &tokenHops() const { return m->tokenHops; }
+    const QString &tokenDeviceId() const { return m->tokenDeviceId; }
+    const Fields &fields() const { return *m; }
 
     // The storage form, members in their fixed order.
     nlohmann::ordered_json toMap() const;
@@ -123,5 +125,5 @@ public:
     static void setPolicyAccessToken(QString token);
 
 private:
-    Fields m;
+    std::shared_ptr<const Fields> m;
 };
