@@ -19,6 +19,8 @@
 #include "util/async.h"
 #include "util/with_timeout.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -187,14 +189,27 @@ QCoro::Task<void> TunnelProvider::persist()
         throw std::runtime_error(
             "could not save the configurations: the stored list could not be loaded");
     }
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    // A list of thousands takes a while to encode: a worker does it from a snapshot of now.
+    std::vector<TunnelConfig> configs;
+    configs.reserve(m_configs.size());
     for (const Entry &e : m_configs)
-        list.push_back(e.config.toMap());
-    // Elements this version could not read are carried along, not dropped.
-    for (const nlohmann::ordered_json &kept : m_unreadableElements)
-        list.push_back(kept);
-    const std::optional<QString> error =
-        co_await m_secrets.write(kSavedConfigs, QString::fromStdString(list.dump()));
+        configs.push_back(e.config);
+    auto encoding = onWorker([configs = std::move(configs), kept = m_unreadableElements] {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const TunnelConfig &config : configs)
+            list.push_back(config.toMap());
+        // Elements this version could not read are carried along, not dropped.
+        for (const nlohmann::ordered_json &element : kept)
+            list.push_back(element);
+        return QString::fromStdString(list.dump());
+    });
+    const quint64 order = ++m_persistsStarted;
+    const QString text = co_await std::move(encoding);
+    // Encodings may finish out of order; a later snapshot already written holds this one's changes.
+    if (order < m_persistWritten)
+        co_return;
+    m_persistWritten = order;
+    const std::optional<QString> error = co_await m_secrets.write(kSavedConfigs, text);
     if (error)
         throw std::runtime_error("could not save the configurations: " + error->toStdString());
     // The selection of now: one made while the write ran must not be reverted.
@@ -321,6 +336,7 @@ QCoro::Task<void> TunnelProvider::loadConfig()
 
     m_favorites = toSet(m_preferences.stringList(kFavorites).value_or(QStringList{}));
     m_managedKeys = toSet(m_preferences.stringList(kManagedKeys).value_or(QStringList{}));
+    ++m_managedRevision;
 
     if (readable) {
         try {
@@ -462,15 +478,22 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(QList<TunnelConfig> served)
     std::erase_if(m_configs, [&](const Entry &e) {
         return m_managedKeys.contains(e.config.server()) && !servedKeys.contains(e.config.server());
     });
+    // Served lists run to thousands of nodes: find each one's entry through an index.
+    QHash<QString, size_t> indexByServer;
+    indexByServer.reserve(qsizetype(m_configs.size()));
+    for (size_t i = m_configs.size(); i-- > 0;)
+        indexByServer.insert(m_configs[i].config.server(), i); // the first of equal servers wins
     for (const TunnelConfig &c : served) {
-        auto same = std::find_if(m_configs.begin(), m_configs.end(),
-                                 [&](const Entry &e) { return e.config.server() == c.server(); });
-        if (same != m_configs.end())
-            same->config = c;
-        else
+        const auto same = indexByServer.constFind(c.server());
+        if (same != indexByServer.constEnd()) {
+            m_configs[*same].config = c;
+        } else {
+            indexByServer.insert(c.server(), m_configs.size());
             m_configs.push_back(makeEntry(c));
+        }
     }
     m_managedKeys = servedKeys;
+    ++m_managedRevision;
 
     if (m_configs.empty()) {
         m_activeIndex = -1;
@@ -508,6 +531,7 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     m_configs.clear();
     m_favorites.clear();
     m_managedKeys.clear();
+    ++m_managedRevision;
     m_latencies.clear();
     m_activeIndex = -1;
     const std::optional<QString> error = co_await m_secrets.remove(kSavedConfigs);

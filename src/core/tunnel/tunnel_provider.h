@@ -93,6 +93,8 @@ public:
     QList<TunnelConfig> configs() const;
     QMap<int, qint64> latencies() const { return m_latencies; }
     bool isManaged(const QString &server) const { return m_managedKeys.contains(server); }
+    // Changes whenever the set of managed servers may have changed.
+    quint64 managedRevision() const { return m_managedRevision; }
     static QString configLabel(const TunnelConfig &config);
     const std::optional<QString> &pinnedServer() const { return m_pinnedServer; }
     bool killSwitch() const { return m_killSwitch; }
@@ -227,10 +229,13 @@ private:
     bool m_storedListUnloaded = false;
     // Stored elements this version could not read; saved again as they were.
     std::vector<nlohmann::ordered_json> m_unreadableElements;
+    quint64 m_persistsStarted = 0; // saves of the list, numbered as their snapshots were taken
+    quint64 m_persistWritten = 0;  // the latest of them handed to the store
     quint64 m_nextId = 1;
     qint64 m_activeIndex = -1;
     QSet<QString> m_favorites;
     QSet<QString> m_managedKeys;
+    quint64 m_managedRevision = 0;
     std::optional<QString> m_pinnedServer;
     bool m_killSwitch = false;
     bool m_autoConnect = false;

@@ -206,7 +206,7 @@ private slots:
         TunnelProvider &t = rig.load();
         rig.secrets.holdWrites = true;
         QCoro::Task<void> adding = t.addConfig(testConfig(loopServer(3)));
-        QCOMPARE(rig.secrets.heldWrites(), 1);
+        QTRY_COMPARE(rig.secrets.heldWrites(), 1); // the list is encoded on a worker first
         awaitTask(t.selectConfig(1));
         rig.secrets.releaseWrites();
         awaitTask(std::move(adding));
