@@ -115,6 +115,8 @@ public:
     const std::optional<MeResponse> &me() const { return m_me; }
     const std::optional<SubscriptionInfo> &subscription() const { return m_subscription; }
     const std::optional<Json> &serverConfig() const { return m_serverConfig; }
+    // Changes whenever the held configuration is replaced or dropped.
+    quint64 serverConfigRevision() const { return m_serverConfigRevision; }
     const std::optional<QString> &configEtag() const { return m_configEtag; }
     const LocationSelection &locationSelection() const { return m_locationSelection; }
     const AutoRoutingPref &autoRoutingPref() const { return m_autoRoutingPref; }
@@ -299,6 +301,7 @@ private:
     QCoro::Task<void> _resetConfigCache();
     QCoro::Task<void> restoreConfigCache();
     void markConfigAttempted();
+    void _setServerConfig(std::optional<Json> config);
     void _openConfigStream();
     QCoro::Task<void> openConfigStream();
     void _scheduleConfigStreamReconnect();
@@ -328,7 +331,8 @@ private:
     std::optional<QList<LocationCountry>> m_locations;
     std::unique_ptr<SingleFlight<QList<LocationCountry>>> m_locationsInFlight =
         std::make_unique<SingleFlight<QList<LocationCountry>>>();
-    std::optional<Json> m_serverConfig;
+    std::optional<Json> m_serverConfig; // replaced through _setServerConfig only
+    quint64 m_serverConfigRevision = 0;
     std::optional<QString> m_configEtag;
     LocationSelection m_locationSelection;
     AutoRoutingPref m_autoRoutingPref;

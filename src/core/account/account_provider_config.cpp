@@ -21,6 +21,31 @@ std::optional<Json> decodeObject(const QByteArray &text)
     return value;
 }
 
+// A configuration document checked against its signature, off the main thread: documents of
+// thousands of nodes take tens of milliseconds to decode and check.
+struct CheckedConfig
+{
+    QString text;
+    std::optional<Json> decoded;      // when asked for; a text that is no object is not checked
+    std::optional<QString> rejection; // the core's reason, or none when the signature holds
+};
+
+QCoro::Task<CheckedConfig> checkConfig(QByteArray body, bool decode)
+{
+    auto checking = onWorker([body, decode] {
+        CheckedConfig checked{QString::fromUtf8(body), std::nullopt, std::nullopt};
+        if (decode) {
+            checked.decoded = decodeObject(body);
+            if (!checked.decoded)
+                return checked;
+        }
+        checked.rejection = TavrinBridge::verifyConfig(checked.text);
+        return checked;
+    });
+    CheckedConfig checked = co_await std::move(checking);
+    co_return checked;
+}
+
 // The policy part of a configuration goes to the core as soon as the configuration is accepted.
 void pushPolicy(const Json &config)
 {
@@ -45,6 +70,12 @@ RefreshReport AccountProvider::_reportFor(const std::optional<Json> &config)
         plan != config->end() && plan->is_string() && !plan->get_ref<const std::string &>().empty())
         return RefreshReport::of(RefreshOutcome::empty);
     return RefreshReport::of(RefreshOutcome::noPlan);
+}
+
+void AccountProvider::_setServerConfig(std::optional<Json> config)
+{
+    m_serverConfig = std::move(config);
+    ++m_serverConfigRevision;
 }
 
 void AccountProvider::markConfigAttempted()
@@ -80,12 +111,13 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (epoch != m_sessionEpoch) {
-        // The answer belongs to a session that is gone.
-        const RefreshReport gone =
-            m_session ? _reportFor(m_serverConfig) : RefreshReport::of(RefreshOutcome::signedOut);
-        co_return gone;
-    }
+    // The answer belongs to a session that is gone.
+    const auto sessionGone = [this] {
+        return m_session ? _reportFor(m_serverConfig)
+                         : RefreshReport::of(RefreshOutcome::signedOut);
+    };
+    if (epoch != m_sessionEpoch)
+        co_return sessionGone();
     if (rejected) {
         const bool signOut = co_await _authRejectionShouldLogout();
         if (signOut) {
@@ -106,8 +138,12 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
     }
 
     // The signature covers the text as received; a re-encoding may differ from it.
-    const QString text = QString::fromUtf8(blob.body);
-    if (const auto reason = TavrinBridge::verifyConfig(text)) {
+    auto checking = checkConfig(blob.body, false);
+    const CheckedConfig checked = co_await std::move(checking);
+    if (epoch != m_sessionEpoch)
+        co_return sessionGone();
+    const QString &text = checked.text;
+    if (const auto &reason = checked.rejection) {
         clientLog(QStringLiteral("config from server rejected: ") + *reason);
         co_return RefreshReport::failed(QStringLiteral("rejected: ") + *reason);
     }
@@ -116,7 +152,7 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
         co_return report; // a fetch started later has already been applied
 
     m_configFetchApplied = order;
-    m_serverConfig = blob.config;
+    _setServerConfig(std::move(blob.config));
     m_configEtag = blob.etag;
     pushPolicy(*m_serverConfig);
     // The cache first, then its tag: a stored tag always belongs to the cached document.
@@ -141,7 +177,7 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
 
 QCoro::Task<void> AccountProvider::_resetConfigCache()
 {
-    m_serverConfig.reset();
+    _setServerConfig(std::nullopt);
     m_configEtag.reset();
     const std::optional<QString> error = co_await m_secrets.remove(AccountKeys::configCache());
     Q_UNUSED(error);
@@ -209,12 +245,16 @@ QCoro::Task<void> AccountProvider::restoreConfigCache()
     }
     if (!text)
         co_return;
-    std::optional<Json> decoded = decodeObject(text->toUtf8());
-    if (!decoded) {
+    const quint64 appliedBefore = m_configFetchApplied;
+    auto checking = checkConfig(text->toUtf8(), true);
+    CheckedConfig checked = co_await std::move(checking);
+    if (m_configFetchApplied != appliedBefore)
+        co_return; // a fresh answer arrived meanwhile and is newer than the cache
+    if (!checked.decoded) {
         m_configEtag.reset();
         co_return;
     }
-    if (const auto reason = TavrinBridge::verifyConfig(*text)) {
+    if (const auto &reason = checked.rejection) {
         clientLog(QStringLiteral("config cache rejected: ") + *reason);
         m_configEtag.reset();
         const std::optional<QString> error = co_await m_secrets.remove(AccountKeys::configCache());
@@ -223,7 +263,7 @@ QCoro::Task<void> AccountProvider::restoreConfigCache()
         (void)m_prefs.remove(AccountKeys::configEtag());
         co_return;
     }
-    m_serverConfig = std::move(decoded);
+    _setServerConfig(std::move(checked.decoded));
 }
 
 void AccountProvider::startConfigStream()

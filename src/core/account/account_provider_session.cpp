@@ -245,7 +245,7 @@ QCoro::Task<void> AccountProvider::_clearSessionLocal()
     ++m_sessionEpoch;
     m_session.reset();
     m_me.reset();
-    m_serverConfig.reset();
+    _setServerConfig(std::nullopt);
     m_configEtag.reset();
     m_configFetchApplied = m_configFetchesStarted;
     m_configAttempted = false;

@@ -5,6 +5,7 @@
 #include "controlplane/records/api_fields.h"
 #include "net/network_http_client.h"
 #include "net/user_agent_client.h"
+#include "util/async.h"
 #include "util/record_format_error.h"
 
 #include <algorithm>
@@ -564,7 +565,23 @@ QCoro::Task<ClientConfigBlob> AccountService::getConfig(QString accessToken,
         co_return ClientConfigBlob{std::nullopt, etag};
     ClientConfigBlob blob;
     blob.body = co_await okBody(response);
-    blob.config = ApiFields::parseObject(blob.body, "ClientConfig");
+    // A configuration of thousands of nodes takes a while to parse: not on the caller's thread.
+    struct Parsed
+    {
+        std::optional<Json> object;
+        QString error;
+    };
+    auto parsing = onWorker([body = blob.body]() -> Parsed {
+        try {
+            return {ApiFields::parseObject(body, "ClientConfig"), {}};
+        } catch (const RecordFormatError &e) {
+            return {std::nullopt, QString::fromUtf8(e.what())};
+        }
+    });
+    Parsed parsed = co_await std::move(parsing);
+    if (!parsed.object)
+        throw RecordFormatError(parsed.error);
+    blob.config = std::move(parsed.object);
     const QByteArray tag = response.header("ETag");
     if (!tag.isEmpty())
         blob.etag = QString::fromUtf8(tag);

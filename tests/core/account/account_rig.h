@@ -7,6 +7,7 @@
 #include "native/core_console.h"
 #include "routing/device_policy_scope.h"
 #include "tunnel/tunnel_config.h"
+#include "util/async.h"
 
 #include "support/await_task.h"
 #include "support/client_log_capture.h"
@@ -113,13 +114,16 @@ struct AccountRig
         return out;
     }
 
-    // Lets requests nobody waits for reach the simulator and finish.
+    // Lets requests nobody waits for reach the simulator and finish, with the work they hand to
+    // background workers: two quiet spells in a row with no new request and no busy worker.
     void drain(std::chrono::milliseconds quiet = 25ms)
     {
-        qsizetype seen = -1;
-        for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
-            seen = sim.journal().size();
+        int calm = 0;
+        for (int i = 0; i < 100 && calm < 2; ++i) {
+            const qsizetype seen = sim.journal().size();
             QTest::qWait(int(quiet.count()));
+            const bool idle = seen == sim.journal().size() && workerPool().activeThreadCount() == 0;
+            calm = idle ? calm + 1 : 0;
         }
     }
 
