@@ -10,6 +10,8 @@
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -168,25 +170,63 @@ bool AccountConfigBinderState::_shouldApply(const QString &tag,
     return servedServers.isEmpty() && anyManaged();
 }
 
-void AccountConfigBinderState::describeHeld(const Json &config, const LocationSelection &selection)
+// False when the binder went away meanwhile.
+QCoro::Task<bool> AccountConfigBinderState::describeHeld(const Json &config,
+                                                         const LocationSelection &selection)
 {
     const QString selectionKey = QString::fromStdString(selection.toJson().dump());
-    // The entity tag names the document exactly; without one the configuration is read again.
-    const QString etag = m_account.configEtag().value_or(QString());
-    const QString key = etag.isEmpty() ? QString() : etag + u'#' + selectionKey;
-    if (!key.isEmpty() && key == m_heldKey)
-        return;
+    const QString key = QString::number(m_account.serverConfigRevision()) + u'#' + selectionKey;
+    if (key == m_heldKey)
+        co_return true;
+    // Thousands of nodes take a while to turn into configurations: a worker does it.
+    struct Description
+    {
+        QString tag;
+        QList<TunnelConfig> served;
+    };
+    QPointer<AccountConfigBinderState> self(this);
+    // Init-captures: a copied reference parameter would be a const member, copied at each move.
+    auto describing =
+        onWorker([config = Json(config), selection = LocationSelection(selection), selectionKey] {
+            return Description{_etagFor(config, selectionKey),
+                               tunnelConfigsFromServerConfig(config, selection)};
+        });
+    Description described = co_await std::move(describing);
+    if (!self)
+        co_return false;
     m_heldKey = key;
-    m_heldTag = _etagFor(config, selectionKey);
+    m_heldTag = std::move(described.tag);
+    m_heldServed = std::move(described.served);
     m_heldServers.clear();
-    for (const TunnelConfig &served : tunnelConfigsFromServerConfig(config, selection))
+    for (const TunnelConfig &served : std::as_const(m_heldServed))
         m_heldServers.append(served.server());
+    m_heldServersManagedAt.reset();
+    co_return true;
+}
+
+// Every tunnel notification (each probe of a sweep, every second while connected) asks this:
+// once every held server was found managed, the answer holds until the managed set changes.
+bool AccountConfigBinderState::heldServersAreManaged()
+{
+    if (m_heldServers.isEmpty())
+        return false; // serving nothing is decided by what the tunnel holder still manages
+    const quint64 revision = m_tunnel.managedRevision();
+    if (m_heldServersManagedAt == revision)
+        return true;
+    const bool all =
+        std::all_of(m_heldServers.cbegin(), m_heldServers.cend(),
+                    [this](const QString &server) { return m_tunnel.isManaged(server); });
+    if (all)
+        m_heldServersManagedAt = revision;
+    return all;
 }
 
 QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
 {
-    if (m_applying)
+    if (m_applying) {
+        m_applyAgain = true;
         co_return;
+    }
     const std::optional<Json> &held = m_account.serverConfig();
     if (!held) {
         askForMissingConfig();
@@ -195,54 +235,62 @@ QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
     m_lastMissingConfigAsk.reset();
     m_missingConfigRetry = m_timings.missingConfigRetryFirst;
 
-    // Every tunnel notification (each probe of a sweep, every second while connected) comes here:
-    // the decision uses a description of the configuration worked out once per document and the
-    // tunnel holder's managed set, and the configurations are built only to be applied.
-    const LocationSelection selection = m_account.locationSelection();
-    describeHeld(*held, selection);
-    std::optional<QSet<QString>> previousServers;
-    const auto holds = [this, &previousServers](const QString &server) {
-        if (m_tunnel.isManaged(server))
-            return true;
-        if (!previousServers) {
-            previousServers.emplace();
-            for (const TunnelConfig &config : m_tunnel.configs())
-                previousServers->insert(config.server());
-        }
-        return previousServers->contains(server);
-    };
-    const auto anyManaged = [this] {
-        const QList<TunnelConfig> configs = m_tunnel.configs();
-        return std::any_of(configs.cbegin(), configs.cend(), [this](const TunnelConfig &config) {
-            return m_tunnel.isManaged(config.server());
-        });
-    };
-    if (!_shouldApply(m_heldTag, m_lastAppliedTag, m_heldServers, holds, anyManaged))
-        co_return;
-
-    const QString tag = m_heldTag;
-    QList<TunnelConfig> served = tunnelConfigsFromServerConfig(*held, selection);
-    QList<TunnelConfig> previous = m_tunnel.configs();
     QPointer<AccountConfigBinderState> self(this);
     TunnelProvider &tunnel = m_tunnel;
     LatencyStore &latencies = m_latencies;
     m_applying = true;
+    m_applyAgain = false;
     try {
-        auto sync = tunnel.syncManagedConfigs(served);
-        co_await std::move(sync);
-        if (self)
-            m_lastAppliedTag = tag;
-        auto hotApply =
-            _hotApplyStrategies(tunnel, latencies, std::move(previous), std::move(served));
-        co_await std::move(hotApply);
-        startDetached(tunnel.tryAutoConnect(), QStringLiteral("automatic connection"));
+        auto describing = describeHeld(*held, m_account.locationSelection());
+        const bool alive = co_await std::move(describing);
+        if (!alive)
+            co_return;
+
+        std::optional<QSet<QString>> previousServers;
+        const auto holds = [this, &previousServers](const QString &server) {
+            if (m_tunnel.isManaged(server))
+                return true;
+            if (!previousServers) {
+                previousServers.emplace();
+                for (const TunnelConfig &config : m_tunnel.configs())
+                    previousServers->insert(config.server());
+            }
+            return previousServers->contains(server);
+        };
+        const auto anyManaged = [this] {
+            const QList<TunnelConfig> configs = m_tunnel.configs();
+            return std::any_of(configs.cbegin(), configs.cend(), [this](const TunnelConfig &c) {
+                return m_tunnel.isManaged(c.server());
+            });
+        };
+        const bool apply =
+            (m_heldTag != m_lastAppliedTag || !heldServersAreManaged()) &&
+            _shouldApply(m_heldTag, m_lastAppliedTag, m_heldServers, holds, anyManaged);
+        if (apply) {
+            const QString tag = m_heldTag;
+            QList<TunnelConfig> served = m_heldServed;
+            QList<TunnelConfig> previous = tunnel.configs();
+            auto sync = tunnel.syncManagedConfigs(served);
+            co_await std::move(sync);
+            if (self)
+                m_lastAppliedTag = tag;
+            auto hotApply =
+                _hotApplyStrategies(tunnel, latencies, std::move(previous), std::move(served));
+            co_await std::move(hotApply);
+            startDetached(tunnel.tryAutoConnect(), QStringLiteral("automatic connection"));
+        }
     } catch (...) {
         if (self)
             m_applying = false;
         throw;
     }
-    if (self)
-        m_applying = false;
+    if (!self)
+        co_return;
+    m_applying = false;
+    if (m_applyAgain && m_shown) {
+        m_applyAgain = false;
+        startDetached(_applyIfReady(), QStringLiteral("account configuration apply"));
+    }
 }
 
 QCoro::Task<void> AccountConfigBinderState::_hotApplyStrategies(TunnelProvider &tunnel,

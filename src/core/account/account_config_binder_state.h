@@ -83,7 +83,9 @@ private:
     void onFirstFrame();
     void startRefresh();
     void askForMissingConfig();
-    void describeHeld(const nlohmann::ordered_json &config, const LocationSelection &selection);
+    QCoro::Task<bool> describeHeld(const nlohmann::ordered_json &config,
+                                   const LocationSelection &selection);
+    bool heldServersAreManaged();
 
     AccountProvider &m_account;
     TunnelProvider &m_tunnel;
@@ -101,10 +103,17 @@ private:
     QMetaObject::Connection m_accountConnection;
     QMetaObject::Connection m_tunnelConnection;
 
-    // The held configuration as the apply decision needs it, for the document named by m_heldKey.
+    // A trigger came while an application ran; it is taken up when that one ends.
+    bool m_applyAgain = false;
+
+    // The held configuration as the apply decision needs it, worked out on a worker once for
+    // the document and selection named by m_heldKey.
     QString m_heldKey;
     QString m_heldTag;
+    QList<TunnelConfig> m_heldServed;
     QStringList m_heldServers;
+    // The tunnel holder's managed set (its revision) in which every held server was found.
+    std::optional<quint64> m_heldServersManagedAt;
 
     std::optional<QDateTime> m_lastMissingConfigAsk;
     std::chrono::milliseconds m_missingConfigRetry;

@@ -145,6 +145,13 @@ private slots:
         emit rig.tunnel.changed();
         QCOMPARE(*binder.lastAppliedTag(), tag);
 
+        // The same document again, but the tunnel holder lost what it managed: applied again.
+        awaitTask(rig.tunnel.resetAccountState());
+        QTRY_COMPARE(rig.tunnel.configs().size(), expected.size());
+        QTRY_VERIFY(!binder.applying());
+        for (const TunnelConfig &config : expected)
+            QVERIFY(rig.tunnel.isManaged(config.server()));
+
         binder.dispose();
         QVERIFY(!account.configStreamOpen());
         QVERIFY(!binder.refreshTimerActive());
