@@ -1,7 +1,8 @@
 // The heaviest account work at scale: a signed configuration of 2,000 nodes in 60 countries is
 // fetched and verified, bound into managed tunnel configurations, persisted, and swept for
-// latencies (arguments: node and country counts), while a 1 ms timer on the main thread records how late it fires. Prints each
-// step's time and its longest main-thread stall. Run by hand: build/bin/bench_config_binding
+// latencies (arguments: node and country counts), while a 1 ms timer on the main thread records how
+// late it fires. Prints each step's time and its longest main-thread stall. Run by hand:
+// build/bin/bench_config_binding
 #include "account/account_config_binder_state.h"
 #include "account/account_provider.h"
 #include "account/device_id_service.h"
@@ -12,6 +13,7 @@
 #include "routing/latency_store.h"
 #include "routing/split_tunnel_provider.h"
 #include "tunnel/tunnel_provider.h"
+#include "util/async.h"
 
 #include "support/await_task.h"
 #include "support/fake_app_lifecycle.h"
@@ -22,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -100,18 +105,38 @@ int main(int argc, char **argv)
     core.reset();
     core.setMainThread();
 
-    ControlPlaneSim sim;
-    ControlPlaneSim::Options options;
-    options.seedDemoData = false;
-    if (!sim.start(options))
-        return 1;
+    // The control plane is another machine: it runs on a thread of its own, so its work is not
+    // counted as the client's.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverContext;
+    serverContext.moveToThread(&serverThread);
+    const auto onServer = [&](auto &&work) {
+        QMetaObject::invokeMethod(&serverContext, work, Qt::BlockingQueuedConnection);
+    };
+    std::unique_ptr<ControlPlaneSim> server;
     const QStringList args = QCoreApplication::arguments();
     const int nodeCount = args.size() > 1 ? args[1].toInt() : 2000;
     const int countryCount = args.size() > 2 ? args[2].toInt() : 60;
-    fillNodes(sim, nodeCount, countryCount);
     const QString email = QStringLiteral("bench@example.test");
     const QString password = QStringLiteral("bench password 1");
-    sim.addEmailAccount(email, password);
+    bool started = false;
+    onServer([&] {
+        server = std::make_unique<ControlPlaneSim>();
+        ControlPlaneSim::Options options;
+        options.seedDemoData = false;
+        started = server->start(options);
+        fillNodes(*server, nodeCount, countryCount);
+        server->addEmailAccount(email, password);
+    });
+    const auto stopServer = qScopeGuard([&] {
+        onServer([&] { server.reset(); });
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!started)
+        return 1;
+    ControlPlaneSim &sim = *server;
 
     MemoryPreferenceStore prefs;
     MemorySecureStore secrets;
@@ -157,9 +182,14 @@ int main(int argc, char **argv)
     if (!account.serverConfig())
         return 1;
     QList<TunnelConfig> served;
-    measure("tunnelConfigsFromServerConfig", [&] {
-        served =
-            tunnelConfigsFromServerConfig(*account.serverConfig(), account.locationSelection());
+    // As the binder does it: the configuration is copied here and turned into tunnel
+    // configurations on a worker.
+    measure("tunnelConfigsFromServerConfig (worker)", [&] {
+        auto building =
+            onWorker([config = *account.serverConfig(), selection = account.locationSelection()] {
+                return tunnelConfigsFromServerConfig(config, selection);
+            });
+        served = awaitTask(std::move(building), 120s);
     });
     measure("syncManagedConfigs (persist)",
             [&] { awaitTask(tunnel.syncManagedConfigs(served), 120s); });
