@@ -231,6 +231,15 @@ public:
     template<typename F>
     auto withAccessToken(F fn)
         -> QCoro::Task<typename std::invoke_result_t<F, QString>::value_type>;
+    // What quietlyWithAccessToken gives for a call with a value of type T (none on failure), and
+    // for a call without one (whether it succeeded).
+    template<typename T>
+    using QuietOutcome = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+    // withAccessToken for the operations that never fail: signed out, or any failure, gives
+    // an empty outcome.
+    template<typename F>
+    auto quietlyWithAccessToken(F fn)
+        -> QCoro::Task<QuietOutcome<typename std::invoke_result_t<F, QString>::value_type>>;
 
     // --- the account configuration
     QCoro::Task<RefreshReport> refreshConfig();
@@ -353,6 +362,28 @@ private:
     QTimer m_configStreamTimer;
     int m_configStreamBackoffMs;
 };
+
+template<typename F>
+auto AccountProvider::quietlyWithAccessToken(F fn)
+    -> QCoro::Task<QuietOutcome<typename std::invoke_result_t<F, QString>::value_type>>
+{
+    using T = typename std::invoke_result_t<F, QString>::value_type;
+    if (!signedIn())
+        co_return QuietOutcome<T>{};
+    try {
+        auto request = withAccessToken(std::move(fn));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(request);
+            co_return true;
+        } else {
+            T value = co_await std::move(request);
+            QuietOutcome<T> outcome(std::move(value));
+            co_return outcome;
+        }
+    } catch (...) {
+        co_return QuietOutcome<T>{};
+    }
+}
 
 template<typename F>
 auto AccountProvider::withAccessToken(F fn)

@@ -44,19 +44,13 @@ UsageReport AccountProvider::emptyUsageReport(const QString &period)
 
 QCoro::Task<std::optional<SubscriptionInfo>> AccountProvider::getSubscription()
 {
-    if (!signedIn())
-        co_return std::nullopt;
     std::shared_ptr<AccountService> service = m_service;
     auto fetch = [service](QString token) {
         return service->getSubscription(std::move(token));
     };
-    try {
-        auto request = withAccessToken(fetch);
-        std::optional<SubscriptionInfo> subscription = co_await std::move(request);
-        co_return subscription;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    auto attempt = quietlyWithAccessToken(fetch);
+    std::optional<std::optional<SubscriptionInfo>> subscription = co_await std::move(attempt);
+    co_return subscription.value_or(std::nullopt);
 }
 
 // ---------------------------------------------------------------- locations
@@ -289,140 +283,92 @@ QCoro::Task<QList<TunnelDevice>> AccountProvider::listDevices()
 
 QCoro::Task<bool> AccountProvider::deleteDevice(QString deviceId)
 {
-    if (!signedIn())
-        co_return false;
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service, deviceId](QString token) {
         return service->deleteDevice(std::move(token), deviceId);
     };
-    try {
-        auto request = withAccessToken(call);
-        co_await std::move(request);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    const bool done = co_await std::move(attempt);
+    co_return done;
 }
 
 QCoro::Task<bool> AccountProvider::revokeSession(QString sessionId)
 {
-    if (!signedIn())
-        co_return false;
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service, sessionId](QString token) {
         return service->revokeSession(std::move(token), sessionId);
     };
-    try {
-        auto request = withAccessToken(call);
-        co_await std::move(request);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    const bool done = co_await std::move(attempt);
+    co_return done;
 }
 
 QCoro::Task<QList<DeviceSession>> AccountProvider::listSessions()
 {
-    if (!signedIn())
-        co_return QList<DeviceSession>();
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service](QString token) {
         return service->listSessions(std::move(token));
     };
-    try {
-        auto request = withAccessToken(call);
-        QList<DeviceSession> sessions = co_await std::move(request);
-        co_return sessions;
-    } catch (...) {
-        co_return QList<DeviceSession>();
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<QList<DeviceSession>> sessions = co_await std::move(attempt);
+    co_return sessions ? *sessions : QList<DeviceSession>();
 }
 
 // ---------------------------------------------------------------- usage, payments, referrals
 
 QCoro::Task<UsageReport> AccountProvider::getUsage(QString period)
 {
-    if (!signedIn())
-        co_return emptyUsageReport(period);
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service, period](QString token) {
         return service->getUsage(std::move(token), period);
     };
-    try {
-        auto request = withAccessToken(call);
-        UsageReport report = co_await std::move(request);
-        co_return report;
-    } catch (...) {
-        co_return emptyUsageReport(period);
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<UsageReport> report = co_await std::move(attempt);
+    co_return report ? *report : emptyUsageReport(period);
 }
 
 QCoro::Task<QList<UsageByNode>> AccountProvider::getUsageByNode(QString period)
 {
-    if (!signedIn())
-        co_return QList<UsageByNode>();
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service, period](QString token) {
         return service->getUsageByNode(std::move(token), period);
     };
-    try {
-        auto request = withAccessToken(call);
-        QList<UsageByNode> nodes = co_await std::move(request);
-        co_return nodes;
-    } catch (...) {
-        co_return QList<UsageByNode>();
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<QList<UsageByNode>> nodes = co_await std::move(attempt);
+    co_return nodes ? *nodes : QList<UsageByNode>();
 }
 
 QCoro::Task<QList<PaymentRecord>> AccountProvider::listPayments()
 {
-    if (!signedIn())
-        co_return QList<PaymentRecord>();
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service](QString token) {
         return service->listPayments(std::move(token));
     };
-    try {
-        auto request = withAccessToken(call);
-        QList<PaymentRecord> payments = co_await std::move(request);
-        co_return payments;
-    } catch (...) {
-        co_return QList<PaymentRecord>();
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<QList<PaymentRecord>> payments = co_await std::move(attempt);
+    co_return payments ? *payments : QList<PaymentRecord>();
 }
 
 QCoro::Task<std::optional<ReferralsInfo>> AccountProvider::getReferrals()
 {
-    if (!signedIn())
-        co_return std::nullopt;
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service](QString token) {
         return service->getReferrals(std::move(token));
     };
-    try {
-        auto request = withAccessToken(call);
-        ReferralsInfo info = co_await std::move(request);
-        co_return info;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<ReferralsInfo> info = co_await std::move(attempt);
+    co_return info;
 }
 
 QCoro::Task<std::optional<TelegramLinkStatus>> AccountProvider::telegramStatus()
 {
-    if (!signedIn())
-        co_return std::nullopt;
     std::shared_ptr<AccountService> service = m_service;
     auto call = [service](QString token) {
         return service->telegramStatus(std::move(token));
     };
-    try {
-        auto request = withAccessToken(call);
-        TelegramLinkStatus status = co_await std::move(request);
-        co_return status;
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    auto attempt = quietlyWithAccessToken(call);
+    std::optional<TelegramLinkStatus> status = co_await std::move(attempt);
+    co_return status;
 }
 
 QCoro::Task<std::optional<ReferralPreview>> AccountProvider::previewReferral(QString code)
