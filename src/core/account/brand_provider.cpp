@@ -107,3 +107,8 @@ void BrandProvider::_clearCache()
     if (!m_prefs.remove(cacheKey))
         print(QStringLiteral("brand: cache clear failed: the preference store refused the write"));
 }
+
+RuntimeBrand brandOf(const BrandProvider *holder)
+{
+    return holder ? holder->brand() : RuntimeBrand();
+}

@@ -54,3 +54,6 @@ private:
     bool m_hydrated = false;
     bool m_refreshing = false;
 };
+
+// The brand a screen shows: its brand holder's, or the built-in brand when it has none.
+RuntimeBrand brandOf(const BrandProvider *holder);

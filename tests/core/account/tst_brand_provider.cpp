@@ -32,6 +32,8 @@ private slots:
         QCOMPARE(brands.brand().name, QStringLiteral("Meridian Secure"));
         QCOMPARE(brands.brand().accent, quint32(0xFF2979FF));
         QVERIFY(brands.brand().logoUrl.endsWith(u"/v1/public/brand/logo.svg"));
+        QVERIFY(brandOf(&brands) == brands.brand());
+        QVERIFY(brandOf(nullptr) == RuntimeBrand()); // a screen without a brand holder
         const SimJournalEntry request = rig.sim.journal().constLast();
         QCOMPARE(request.header("Authorization"),
                  "Bearer " + account.session()->accessToken.toUtf8());

@@ -215,7 +215,7 @@ void ConnectScreen::refresh()
     const auto texts = textsFor(this);
     if (!texts)
         return;
-    const RuntimeBrand brand = m_brand ? m_brand->brand() : RuntimeBrand();
+    const RuntimeBrand brand = brandOf(m_brand);
     const bool signedIn = m_account->session().has_value();
     const TunnelState state = m_tunnel->state();
     const bool connected = state == TunnelState::connected;
