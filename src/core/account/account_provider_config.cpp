@@ -30,9 +30,9 @@ struct CheckedConfig
     std::optional<QString> rejection; // the core's reason, or none when the signature holds
 };
 
-QCoro::Task<CheckedConfig> checkConfig(QByteArray body, bool decode)
+QCoro::Task<CheckedConfig> checkConfig(const QObject *owner, QByteArray body, bool decode)
 {
-    auto checking = onWorker([body, decode] {
+    auto checking = onWorkerFor(owner, [body, decode] {
         CheckedConfig checked{QString::fromUtf8(body), std::nullopt, std::nullopt};
         if (decode) {
             checked.decoded = decodeObject(body);
@@ -138,7 +138,7 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
     }
 
     // The signature covers the text as received; a re-encoding may differ from it.
-    auto checking = checkConfig(blob.body, false);
+    auto checking = checkConfig(this, blob.body, false);
     const CheckedConfig checked = co_await std::move(checking);
     if (epoch != m_sessionEpoch)
         co_return sessionGone();
@@ -246,7 +246,7 @@ QCoro::Task<void> AccountProvider::restoreConfigCache()
     if (!text)
         co_return;
     const quint64 appliedBefore = m_configFetchApplied;
-    auto checking = checkConfig(text->toUtf8(), true);
+    auto checking = checkConfig(this, text->toUtf8(), true);
     CheckedConfig checked = co_await std::move(checking);
     if (m_configFetchApplied != appliedBefore)
         co_return; // a fresh answer arrived meanwhile and is newer than the cache

@@ -194,7 +194,7 @@ QCoro::Task<void> TunnelProvider::persist()
     configs.reserve(m_configs.size());
     for (const Entry &e : m_configs)
         configs.push_back(e.config);
-    auto encoding = onWorker([configs = std::move(configs), kept = m_unreadableElements] {
+    auto encoding = onWorkerFor(this, [configs = std::move(configs), kept = m_unreadableElements] {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const TunnelConfig &config : configs)
             list.push_back(config.toMap());

@@ -2,6 +2,8 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,4 +83,25 @@ auto onWorker(F work) -> QCoro::Task<std::invoke_result_t<F>>
         throw WorkerError(outcome.error);
     if constexpr (!std::is_void_v<R>)
         co_return std::move(*outcome.value);
+}
+
+// onWorker for work whose result `owner` takes in. Should the owner be destroyed while the worker
+// runs, the awaiting caller gets a WorkerError instead of the result, so no code of the owner's
+// runs on an object that is gone.
+template<typename F>
+auto onWorkerFor(const QObject *owner, F work) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    QPointer<const QObject> alive(owner);
+    auto running = onWorker(std::move(work));
+    if constexpr (std::is_void_v<R>) {
+        co_await std::move(running);
+        if (!alive)
+            throw WorkerError(QStringLiteral("abandoned: its owner is gone"));
+    } else {
+        R value = co_await std::move(running);
+        if (!alive)
+            throw WorkerError(QStringLiteral("abandoned: its owner is gone"));
+        co_return value;
+    }
 }

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -143,6 +145,23 @@ private slots:
         } catch (const WorkerError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("worker failed"));
         }
+    }
+
+    void workerForAnOwnerThatIsGoneFails()
+    {
+        auto owner = std::make_unique<QObject>();
+        std::atomic<bool> release{false};
+        QCoro::Task<int> task = onWorkerFor(owner.get(), [&release] {
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+            return 7;
+        });
+        owner.reset();
+        release = true;
+        QVERIFY_THROWS_EXCEPTION(WorkerError, awaitTask(std::move(task)));
+
+        QObject kept;
+        QCOMPARE(awaitTask(onWorkerFor(&kept, [] { return 7; })), 7);
     }
 
     void detachedFailureIsLogged()
