@@ -19,6 +19,7 @@
 #include "screens/connect/power_press.h"
 #include "screens/connect/session_stats.h"
 #include "screens/connect/trust_card.h"
+#include "system/client_log.h"
 #include "theme/theme.h"
 #include "theme/wide_layout.h"
 #include "tunnel/tunnel_provider.h"
@@ -254,9 +255,10 @@ void ConnectScreen::refresh()
         m_errorLine->setErrorText(*error);
 
     m_stats->setValues(connected, m_tunnel->connectedSince(), m_tunnel->stats(), m_clock.now());
-    if (connected && !m_ticker.isActive())
+    // The uptime advances only on screen: a hidden or minimised screen wakes nothing.
+    if (connected && m_shown && !m_ticker.isActive())
         m_ticker.start();
-    else if (!connected)
+    else if (!connected || !m_shown)
         m_ticker.stop();
 
     m_inviteAnchor->setVisible(signedIn);
@@ -318,6 +320,25 @@ void ConnectScreen::resizeEvent(QResizeEvent *event)
             refresh();
         });
     }
+}
+
+void ConnectScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Start-up measurements read the time to the first connect screen from this line.
+        clientLog(QStringLiteral("[connect_screen] shown"));
+    }
+    m_shown = true;
+    refresh();
+}
+
+void ConnectScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_shown = false;
+    m_ticker.stop();
 }
 
 void ConnectScreen::changeEvent(QEvent *event)
