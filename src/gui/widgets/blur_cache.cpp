@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // Sizes are kept in 1/64 px and angles in 1/64 degree: finer than anything visible, coarse
 // enough that a resting or repeated frame finds its sprite.
@@ -89,8 +93,15 @@ void BlurCache::shrinkTo(qsizetype kilobytes)
     const qsizetype max = m_sprites.maxCost();
     if (kilobytes >= max)
         return;
+    const qsizetype before = m_sprites.totalCost();
     m_sprites.setMaxCost(kilobytes); // QCache drops the least recently used entries
     m_sprites.setMaxCost(max);
+#if defined(__GLIBC__)
+    // The dropped sprites are freed inside the heap, whose pages glibc keeps until it reuses
+    // them; hand them back when a notable amount was let go.
+    if (before - m_sprites.totalCost() >= 512)
+        malloc_trim(0);
+#endif
 }
 
 BlurCache &BlurCache::shared()
