@@ -157,7 +157,8 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     screen->addWidget(overlay, 1);
 
     m_ticker.setInterval(holders.uptimeTick);
-    connect(&m_ticker, &QTimer::timeout, this, &ConnectScreen::refresh);
+    // Only the uptime moves with time; everything else follows the holders' notifications.
+    connect(&m_ticker, &QTimer::timeout, this, &ConnectScreen::showSessionFigures);
 
     connect(m_tunnel, &TunnelProvider::changed, this, &ConnectScreen::refresh);
     connect(m_account, &AccountProvider::changed, this, &ConnectScreen::refresh);
@@ -254,7 +255,7 @@ void ConnectScreen::refresh()
     if (showError)
         m_errorLine->setErrorText(*error);
 
-    m_stats->setValues(connected, m_tunnel->connectedSince(), m_tunnel->stats(), m_clock.now());
+    showSessionFigures();
     // The uptime advances only on screen: a hidden or minimised screen wakes nothing.
     if (connected && m_shown && !m_ticker.isActive())
         m_ticker.start();
@@ -264,6 +265,12 @@ void ConnectScreen::refresh()
     m_inviteAnchor->setVisible(signedIn);
     m_invite->pulse().syncMotion(!signedIn || (m_motion && m_motion->reduceMotion()));
     m_location->setRegion(LocationChip::regionLabel(selected, path, *texts), texts->cnChange());
+}
+
+void ConnectScreen::showSessionFigures()
+{
+    m_stats->setValues(m_tunnel->state() == TunnelState::connected, m_tunnel->connectedSince(),
+                       m_tunnel->stats(), m_clock.now());
 }
 
 void ConnectScreen::pressPower()

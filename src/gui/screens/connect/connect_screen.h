@@ -77,6 +77,7 @@ protected:
 
 private:
     void buildPowerButton(bool partner);
+    void showSessionFigures();
     void copyError();
     void showMessage(const QString &text);
 
