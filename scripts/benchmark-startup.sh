@@ -4,7 +4,9 @@
 #   scripts/benchmark-startup.sh [runs]     (TAVRIN_BUILD_DIR: the build to measure, build-release)
 # Figures: milliseconds from the start of the process to its window being viewable (median of
 # the runs, the two programs taking turns), then, for a client signed in to the simulator's demo
-# account that connects by itself, its resident memory and the CPU it uses over 30 s of idling.
+# account that connects by itself, the time from its start to its connect screen, its resident
+# memory and the CPU it uses over 30 s of idling (the window is not active: Xvfb has no window
+# manager to give it the focus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -48,7 +50,14 @@ start_to_window() {
     t0=$(now_ms)
     "$1" >/dev/null 2>&1 &
     started=$!
-    until xwininfo -name "$2" 2>/dev/null | grep -q IsViewable; do sleep 0.005; done
+    until xwininfo -name "$2" 2>/dev/null | grep -q IsViewable; do
+        if ! kill -0 "$started" 2>/dev/null; then
+            wait "$started" && code=0 || code=$?
+            echo "$1 ended (status $code) before its window was shown" >&2
+            exit 1
+        fi
+        sleep 0.005
+    done
     ms=$(($(now_ms) - t0))
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
@@ -72,9 +81,27 @@ echo "cold start to window, no session: client ${c} ms, empty window ${b} ms," \
 
 # shellcheck disable=SC2086
 "$bin/tavrin-bench-seed" $demo
+# The client logs "[connect_screen] shown" (with its time) when the connect screen first shows.
+client_log=$XDG_DATA_HOME/tavrin/tavrin-client.log
+seen=$(wc -l <"$client_log" 2>/dev/null || echo 0)
+t0=$(now_ms)
 start_to_window "$bin/tavrin" Tavrin
 pid=$started
 echo "start to window with a stored session: ${ms} ms"
+shown=""
+for _ in $(seq 200); do
+    shown=$(tail -n +"$((seen + 1))" "$client_log" 2>/dev/null |
+        sed -n 's/^\([0-9T:.-]*\) \[connect_screen\] shown$/\1/p' | head -n 1)
+    [ -n "$shown" ] && break
+    sleep 0.05
+done
+if [ -n "$shown" ]; then
+    connect_ms=$(($(date -d "$shown" +%s%3N) - t0))
+    verdict=$([ "$connect_ms" -le 1000 ] && echo "within 1 s" || echo "NOT within 1 s")
+    echo "start to the connect screen with a stored session: ${connect_ms} ms ($verdict)"
+else
+    echo "start to the connect screen with a stored session: not shown within 10 s"
+fi
 sleep 10
 log=$XDG_DATA_HOME/tavrin/logs/tavrin.log
 if grep -q "start" "$log" 2>/dev/null; then state="connected"; else state="not connected"; fi

@@ -16,8 +16,18 @@
 
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // Calls into the native core run on short-lived worker threads, and glibc gives each new
+    // thread an arena of its own (up to eight per core) that outlives it. The workers allocate
+    // little, so two arenas serve them without contention and without the idle pages.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QApplication app(argc, argv);
     HostEventBridge hostEvents(
         HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // Sizes are kept in 1/64 px and angles in 1/64 degree: finer than anything visible, coarse
 // enough that a resting or repeated frame finds its sprite.
@@ -84,6 +88,22 @@ BlurCache::BlurCache(qsizetype maxKilobytes)
 {
 }
 
+void BlurCache::shrinkTo(qsizetype kilobytes)
+{
+    const qsizetype max = m_sprites.maxCost();
+    if (kilobytes >= max)
+        return;
+    const qsizetype before = m_sprites.totalCost();
+    m_sprites.setMaxCost(kilobytes); // QCache drops the least recently used entries
+    m_sprites.setMaxCost(max);
+#if defined(__GLIBC__)
+    // The dropped sprites are freed inside the heap, whose pages glibc keeps until it reuses
+    // them; hand them back when a notable amount was let go.
+    if (before - m_sprites.totalCost() >= 512)
+        malloc_trim(0);
+#endif
+}
+
 BlurCache &BlurCache::shared()
 {
     static BlurCache cache;
@@ -107,7 +127,7 @@ BlurCache::Sprite BlurCache::disc(QPointF centre, qreal radius, qreal sigma, QCo
     const Key key{{0, q(radius), q(sigma), qint64(colour.rgba()), q(dpr), 0, 0, 0, 0}};
     QPainterPath shape;
     shape.addEllipse(QPointF(0, 0), radius, radius);
-    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr, true);
+    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr);
     sprite.topLeft += centre;
     return sprite;
 }
@@ -119,7 +139,7 @@ BlurCache::Sprite BlurCache::roundedRect(QPointF topLeft, QSizeF size, qreal rad
                    q(dpr), 0, 0}};
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr, true);
+    Sprite sprite = render(key, shape, false, 0, sigma, colour, dpr);
     sprite.topLeft += topLeft;
     return sprite;
 }
@@ -130,12 +150,11 @@ BlurCache::Sprite BlurCache::arc(qreal radius, qreal sweepDeg, qreal strokeWidth
     const Key key{
         {1, q(radius), q(sigma), qint64(colour.rgba()), q(dpr), q(sweepDeg), q(strokeWidth), 0, 0}};
     return render(key, arcPath(QPointF(0, 0), radius, 0, sweepDeg), true, strokeWidth, sigma,
-                  colour, dpr, false);
+                  colour, dpr);
 }
 
 BlurCache::Sprite BlurCache::render(const Key &key, const QPainterPath &shape, bool stroke,
-                                    qreal strokeWidth, qreal sigma, QColor colour, qreal dpr,
-                                    bool upright)
+                                    qreal strokeWidth, qreal sigma, QColor colour, qreal dpr)
 {
     if (const Sprite *hit = m_sprites.object(key))
         return *hit;
@@ -168,24 +187,10 @@ BlurCache::Sprite BlurCache::render(const Key &key, const QPainterPath &shape, b
         p.fillPath(area, colour);
     }
     blur(work, deviceSigma * scale);
-    QImage image;
-    if (small == full || !upright) {
-        // A sprite that is turned into place is resampled while drawn anyway: keep it small.
-        image = std::move(work);
-        image.setDevicePixelRatio(qreal(small.width()) / bounds.width());
-    } else {
-        // An upright one is drawn pixel for pixel on every frame that finds it: scale it up
-        // once, through a painter (QImage::scaled would hand the work to threads, whose start-up
-        // costs more than the scaling itself at these sizes).
-        image = QImage(full, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(full)), work);
-        p.end();
-        image.setDevicePixelRatio(dpr);
-    }
+    // Kept at the blur's resolution and scaled while drawn: a smooth upscale of a blur looks the
+    // same, and a wide sprite costs a fraction of its full-size memory.
+    QImage image = std::move(work);
+    image.setDevicePixelRatio(qreal(small.width()) / bounds.width());
 
     Sprite sprite{std::move(image), bounds.topLeft()};
     const qsizetype cost = qMax<qsizetype>(1, sprite.image.sizeInBytes() / 1024);

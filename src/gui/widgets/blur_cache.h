@@ -12,9 +12,9 @@ class QPainter;
 
 // Gaussian-blurred sprites of simple shapes, kept by shape, size, device pixel ratio and colour,
 // so an animation that comes back to a frame, or rests on one, blurs nothing again. A sprite is
-// blurred at reduced resolution when its blur is wide (about three pixels per sigma), which looks
-// the same and costs a fraction; an arc, which is turned into place when drawn, is kept at that
-// resolution. Draw sprites with Sprite::draw and QPainter::SmoothPixmapTransform.
+// blurred and kept at reduced resolution when its blur is wide (about three pixels per sigma),
+// which looks the same once smoothly scaled and costs a fraction of the time and memory. Draw
+// sprites with Sprite::draw and QPainter::SmoothPixmapTransform.
 class BlurCache final
 {
 public:
@@ -29,7 +29,9 @@ public:
         void draw(QPainter &painter) const;
     };
 
-    explicit BlurCache(qsizetype maxKilobytes = 12 * 1024);
+    // The default holds what the screens show at once (the invite chip's pulse, a resting power
+    // button, the banners' shadows) with room for an animation's recent frames.
+    explicit BlurCache(qsizetype maxKilobytes = 3 * 1024);
     Q_DISABLE_COPY_MOVE(BlurCache)
 
     // The one cache of the widgets on the main thread.
@@ -47,7 +49,13 @@ public:
 
     qsizetype size() const { return m_sprites.size(); }
     int misses() const { return m_misses; }
+    qsizetype kilobytes() const { return m_sprites.totalCost(); }
     void clear() { m_sprites.clear(); }
+    // Drops the sprites drawn least recently until at most `kilobytes` remain: an animation that
+    // came to rest leaves behind only what is still drawn.
+    void shrinkTo(qsizetype kilobytes);
+    // What a resting screen keeps: the invite chip's pulse and a resting power button.
+    static constexpr qsizetype restingKilobytes = 1024;
 
     // Blurs a premultiplied image in place with three box passes each way (close to a Gaussian
     // of `sigma` pixels); whatever lies outside the image counts as transparent.
@@ -66,9 +74,8 @@ private:
         }
     };
 
-    // `upright`: drawn without a turn, so worth keeping at full resolution.
     Sprite render(const Key &key, const QPainterPath &shape, bool stroke, qreal strokeWidth,
-                  qreal sigma, QColor colour, qreal dpr, bool upright);
+                  qreal sigma, QColor colour, qreal dpr);
 
     QCache<Key, Sprite> m_sprites;
     int m_misses = 0;

@@ -74,8 +74,11 @@ void LogoPowerButton::syncTicker()
 {
     if (m_drive.isAnimating() && !m_ticker.isTicking())
         m_ticker.start();
-    else if (!m_drive.isAnimating() && m_ticker.isTicking())
+    else if (!m_drive.isAnimating() && m_ticker.isTicking()) {
         m_ticker.stop();
+        // The frames of the animation will not come back; the resting mark is drawn anew.
+        m_cache.shrinkTo(BlurCache::restingKilobytes);
+    }
 }
 
 QSize LogoPowerButton::sizeHint() const

@@ -123,10 +123,12 @@ private slots:
         QCOMPARE(c.misses(), 4);
         const auto sprite = c.disc(QPointF(0, 0), 60, 8, QColor(Qt::green), 2.0);
         QCOMPARE(c.misses(), 4);
-        // An upright sprite is kept at full resolution; its logical size is the disc and its blur.
+        // A wide blur is kept at about three pixels per sigma (a sigma of 16 device pixels at a
+        // ratio of 2); its logical size is still the disc and its blur.
         const QImage &img = sprite.image;
         const qreal ratio = img.devicePixelRatio();
-        QCOMPARE(ratio, 2.0);
+        QVERIFY2(qAbs(ratio - 2.0 * 3.0 / 16.0) < 0.01, qPrintable(QString::number(ratio)));
+        QVERIFY(img.sizeInBytes() < 340 * 340 * 4 / 16); // a sixteenth of the full-size sprite
         QVERIFY(qAbs(img.deviceIndependentSize().width() - 2 * (60 + 3 * 8 + 1)) < 1.0);
         QCOMPARE(sprite.topLeft, QPointF(-85, -85));
         // Blurred: the centre is solid, the rim half way, and the glow reaches beyond it.
@@ -138,6 +140,26 @@ private slots:
         const int rim = alphaAt(60);
         QVERIFY2(rim > 90 && rim < 170, qPrintable(QString::number(rim)));
         QVERIFY(alphaAt(70) > 0);
+    }
+
+    void blurCacheShrinksToWhatWasDrawnLast()
+    {
+        BlurCache c;
+        for (int r = 40; r < 80; ++r)
+            c.disc(QPointF(0, 0), r, 2, QColor(Qt::green), 1.0);
+        c.disc(QPointF(0, 0), 40, 2, QColor(Qt::green), 1.0); // drawn again: the most recent
+        const int misses = c.misses();
+        const qsizetype before = c.kilobytes();
+        c.shrinkTo(before / 4);
+        QVERIFY(c.kilobytes() <= before / 4);
+        c.disc(QPointF(0, 0), 40, 2, QColor(Qt::green), 1.0);
+        QCOMPARE(c.misses(), misses);
+        c.disc(QPointF(0, 0), 41, 2, QColor(Qt::green), 1.0); // among the oldest: dropped
+        QCOMPARE(c.misses(), misses + 1);
+        // Shrinking leaves the room for new sprites as it was.
+        for (int r = 40; r < 80; ++r)
+            c.disc(QPointF(0, 0), r, 2, QColor(Qt::green), 1.0);
+        QVERIFY(c.kilobytes() > before / 2);
     }
 };
 

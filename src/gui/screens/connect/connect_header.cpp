@@ -51,10 +51,14 @@ void ConnectHeader::setState(bool wide, const QString &brandName, bool signedIn)
     auto *row = static_cast<QHBoxLayout *>(layout());
     row->setStretch(row->indexOf(m_name), wide ? 0 : 1);
     row->setStretch(2, wide ? 1 : 0);
-    const QString shown =
-        m_name->fontMetrics().elidedText(brandName, Qt::ElideRight, std::max(0, m_name->width()));
-    m_name->setText(m_name->width() > 0 ? shown : brandName);
-    m_name->setToolTip(brandName);
-    m_name->setAccessibleName(brandName);
+    if (brandName != m_fullName || m_name->width() != m_elidedWidth) {
+        m_fullName = brandName;
+        m_elidedWidth = m_name->width();
+        const QString shown = m_name->fontMetrics().elidedText(brandName, Qt::ElideRight,
+                                                               std::max(0, m_name->width()));
+        m_name->setText(m_name->width() > 0 ? shown : brandName);
+        m_name->setToolTip(brandName);
+        m_name->setAccessibleName(brandName);
+    }
     m_linkDevice->setVisible(signedIn);
 }

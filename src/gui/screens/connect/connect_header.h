@@ -44,4 +44,7 @@ private:
     IconButton *m_scan;
     IconButton *m_linkDevice;
     IconButton *m_setup;
+    // The name as last elided, and for what width: measured again only when either changes.
+    QString m_fullName;
+    int m_elidedWidth = -1;
 };

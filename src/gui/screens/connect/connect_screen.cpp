@@ -19,6 +19,7 @@
 #include "screens/connect/power_press.h"
 #include "screens/connect/session_stats.h"
 #include "screens/connect/trust_card.h"
+#include "system/client_log.h"
 #include "theme/theme.h"
 #include "theme/wide_layout.h"
 #include "tunnel/tunnel_provider.h"
@@ -156,7 +157,8 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     screen->addWidget(overlay, 1);
 
     m_ticker.setInterval(holders.uptimeTick);
-    connect(&m_ticker, &QTimer::timeout, this, &ConnectScreen::refresh);
+    // Only the uptime moves with time; everything else follows the holders' notifications.
+    connect(&m_ticker, &QTimer::timeout, this, &ConnectScreen::showSessionFigures);
 
     connect(m_tunnel, &TunnelProvider::changed, this, &ConnectScreen::refresh);
     connect(m_account, &AccountProvider::changed, this, &ConnectScreen::refresh);
@@ -253,15 +255,22 @@ void ConnectScreen::refresh()
     if (showError)
         m_errorLine->setErrorText(*error);
 
-    m_stats->setValues(connected, m_tunnel->connectedSince(), m_tunnel->stats(), m_clock.now());
-    if (connected && !m_ticker.isActive())
+    showSessionFigures();
+    // The uptime advances only on screen: a hidden or minimised screen wakes nothing.
+    if (connected && m_shown && !m_ticker.isActive())
         m_ticker.start();
-    else if (!connected)
+    else if (!connected || !m_shown)
         m_ticker.stop();
 
     m_inviteAnchor->setVisible(signedIn);
     m_invite->pulse().syncMotion(!signedIn || (m_motion && m_motion->reduceMotion()));
     m_location->setRegion(LocationChip::regionLabel(selected, path, *texts), texts->cnChange());
+}
+
+void ConnectScreen::showSessionFigures()
+{
+    m_stats->setValues(m_tunnel->state() == TunnelState::connected, m_tunnel->connectedSince(),
+                       m_tunnel->stats(), m_clock.now());
 }
 
 void ConnectScreen::pressPower()
@@ -318,6 +327,25 @@ void ConnectScreen::resizeEvent(QResizeEvent *event)
             refresh();
         });
     }
+}
+
+void ConnectScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Start-up measurements read the time to the first connect screen from this line.
+        clientLog(QStringLiteral("[connect_screen] shown"));
+    }
+    m_shown = true;
+    refresh();
+}
+
+void ConnectScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_shown = false;
+    m_ticker.stop();
 }
 
 void ConnectScreen::changeEvent(QEvent *event)

@@ -72,9 +72,12 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildPowerButton(bool partner);
+    void showSessionFigures();
     void copyError();
     void showMessage(const QString &text);
 
@@ -99,4 +102,6 @@ private:
     LocationChip *m_location = nullptr;
     QTimer m_ticker;
     bool m_refreshQueued = false;
+    bool m_shown = false; // between a show and a hide event, also the window's minimising
+    bool m_shownOnce = false;
 };

@@ -5,10 +5,12 @@
 #include "widgets/icons.h"
 #include "widgets/label.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr int kMaxWidth = 300;
@@ -20,9 +22,6 @@ constexpr int kGap = 8;
 constexpr int kSlack = 8;
 // Room around the pill for its shadow: the widest blur plus the spread.
 constexpr int kHalo = 12;
-// The pulse is painted in this many steps per leg; finer steps look the same on a soft glow, and
-// the shadow sprites of every step stay in the blur cache.
-constexpr int kSteps = 32;
 
 QFont labelFont()
 {
@@ -39,10 +38,12 @@ QColor green(double opacity)
 }
 } // namespace
 
-InviteChip::InviteChip(const QString &label, QWidget *parent, std::chrono::milliseconds period)
+InviteChip::InviteChip(const QString &label, QWidget *parent, std::chrono::milliseconds period,
+                       const MonotonicClock &clock)
     : QAbstractButton(parent)
-    , m_state(period)
+    , m_state(period, clock)
 {
+    m_state.setVisible(false);
     setObjectName(QStringLiteral("invite_chip"));
     setText(label);
     setAccessibleName(label);
@@ -52,7 +53,8 @@ InviteChip::InviteChip(const QString &label, QWidget *parent, std::chrono::milli
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMaximumWidth(kMaxWidth + 2 * kHalo);
     connect(&m_state, &InviteChipState::valueChanged, this, [this](double v) {
-        const int step = int(std::lround(v * kSteps));
+        // Finer steps look the same on a soft glow; each step's shadow stays in the blur cache.
+        const int step = int(std::lround(v * steps));
         if (step != m_paintedStep)
             update();
     });
@@ -73,9 +75,9 @@ QSize InviteChip::minimumSizeHint() const
 void InviteChip::paintEvent(QPaintEvent *)
 {
     const Theme &theme = Theme::current();
-    const int step = int(std::lround(m_state.value() * kSteps));
+    const int step = int(std::lround(m_state.value() * steps));
     m_paintedStep = step;
-    const InviteChipState::Look look = InviteChipState::lookAt(double(step) / kSteps);
+    const InviteChipState::Look look = InviteChipState::lookAt(double(step) / steps);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -91,32 +93,110 @@ void InviteChip::paintEvent(QPaintEvent *)
                          look.shadowBlur / 2, green(look.shadowOpacity), devicePixelRatioF())
             .draw(p);
     }
+    const Layers &parts = layers();
+    p.drawImage(parts.topLeft, parts.ground);
+    p.setOpacity(std::clamp(look.fillOpacity, 0.0, 1.0));
+    p.drawImage(parts.topLeft, parts.tint);
+    p.setOpacity(1);
+    if (isDown()) {
+        QPainterPath shape;
+        shape.addRoundedRect(pill, radius, radius);
+        p.fillPath(shape, theme.pressedTint);
+    }
+    p.setOpacity(std::clamp(look.borderOpacity, 0.0, 1.0));
+    p.drawImage(parts.topLeft, parts.border);
+    p.setOpacity(1);
+    p.drawImage(parts.topLeft, parts.content);
+}
+
+const InviteChip::Layers &InviteChip::layers()
+{
+    const Theme &theme = Theme::current();
+    const qreal dpr = devicePixelRatioF();
+    const QColor good = Theme::good();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    Layers &l = m_layers;
+    if (l.size == size() && l.dpr == dpr && l.background == theme.background.rgba() &&
+        l.onSurface == theme.colors.onSurface.rgba() && l.good == good.rgba() && l.rtl == rtl &&
+        l.focus == hasFocus() && l.label == text())
+        return l;
+    l.size = size();
+    l.dpr = dpr;
+    l.background = theme.background.rgba();
+    l.onSurface = theme.colors.onSurface.rgba();
+    l.good = good.rgba();
+    l.rtl = rtl;
+    l.focus = hasFocus();
+    l.label = text();
+
+    const QRectF pill = QRectF(rect()).adjusted(kHalo, kHalo, -kHalo, -kHalo);
+    const qreal radius = pill.height() / 2;
+    // Room for the border's pen, which straddles the outline.
+    const QRect bounds = pill.toAlignedRect().adjusted(-2, -2, 2, 2);
+    l.topLeft = bounds.topLeft();
     QPainterPath shape;
     shape.addRoundedRect(pill, radius, radius);
-    p.fillPath(shape, theme.background);
-    p.fillPath(shape, green(look.fillOpacity));
-    if (isDown())
-        p.fillPath(shape, theme.pressedTint);
-    p.setPen(QPen(green(look.borderOpacity), hasFocus() ? 2 : 1.2));
-    p.drawPath(shape);
+    auto draw = [&](QImage &image, const std::function<void(QPainter &)> &paint) {
+        image = QImage((QSizeF(bounds.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-bounds.topLeft());
+        paint(p);
+    };
+    draw(l.ground, [&](QPainter &p) { p.fillPath(shape, theme.background); });
+    draw(l.tint, [&](QPainter &p) { p.fillPath(shape, good); });
+    draw(l.border, [&](QPainter &p) {
+        p.setPen(QPen(good, l.focus ? 2 : 1.2));
+        p.drawPath(shape);
+    });
+    draw(l.content, [&](QPainter &p) {
+        // Gift, label, QR code, in the reading direction; the label keeps its ellipsis.
+        const int y = int(pill.center().y()) - kIcon / 2;
+        const int left = int(pill.left()) + kPadding;
+        const int right = int(pill.right()) - kPadding - kIcon;
+        p.drawPixmap(rtl ? right : left, y,
+                     Icons::pixmap(QStringLiteral("gift"), good, kIcon, dpr));
+        p.drawPixmap(rtl ? left : right, y,
+                     Icons::pixmap(QStringLiteral("qr_code"), good, kIcon, dpr));
+        const int textLeft = left + kIcon + kGap;
+        const int textWidth = std::max(0, right - kGap - textLeft);
+        const QFont font = labelFont();
+        p.setFont(font);
+        p.setPen(theme.colors.onSurface);
+        p.setLayoutDirection(layoutDirection());
+        p.drawText(QRect(textLeft, int(pill.top()), textWidth, int(pill.height())), Qt::AlignCenter,
+                   QFontMetrics(font, this).elidedText(text(), Qt::ElideRight, textWidth));
+    });
+    return l;
+}
 
-    // Gift, label, QR code, in the reading direction; the label keeps its ellipsis.
-    const qreal dpr = devicePixelRatioF();
-    const QColor iconColour = Theme::good();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int y = int(pill.center().y()) - kIcon / 2;
-    const int left = int(pill.left()) + kPadding;
-    const int right = int(pill.right()) - kPadding - kIcon;
-    p.drawPixmap(rtl ? right : left, y,
-                 Icons::pixmap(QStringLiteral("gift"), iconColour, kIcon, dpr));
-    p.drawPixmap(rtl ? left : right, y,
-                 Icons::pixmap(QStringLiteral("qr_code"), iconColour, kIcon, dpr));
-    const int textLeft = left + kIcon + kGap;
-    const int textWidth = std::max(0, right - kGap - textLeft);
-    p.setFont(labelFont());
-    p.setPen(theme.colors.onSurface);
-    const QString shown =
-        QFontMetrics(labelFont(), this).elidedText(text(), Qt::ElideRight, textWidth);
-    p.drawText(QRect(textLeft, int(pill.top()), textWidth, int(pill.height())), Qt::AlignCenter,
-               shown);
+void InviteChip::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    m_shown = true;
+    syncVisibility();
+}
+
+void InviteChip::hideEvent(QHideEvent *event)
+{
+    // Also sent, spontaneously, when the window is minimised or no longer exposed.
+    QAbstractButton::hideEvent(event);
+    m_shown = false;
+    syncVisibility();
+}
+
+bool InviteChip::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // The window's activation reaches its children as these two events.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        syncVisibility();
+    return handled;
+}
+
+void InviteChip::syncVisibility()
+{
+    m_state.setVisible(m_shown && isActiveWindow());
 }

@@ -4,22 +4,15 @@
 
 #include <algorithm>
 
-InviteChipState::InviteChipState(std::chrono::milliseconds period, QObject *parent)
+InviteChipState::InviteChipState(std::chrono::milliseconds period, const MonotonicClock &clock,
+                                 std::chrono::milliseconds frameInterval, QObject *parent)
     : QObject(parent)
-    , m_pulse(this)
+    , m_clock(clock)
+    , m_cycle(2 * period) // one cycle is forward then back
+    , m_frames(this)
 {
-    // One cycle is forward then back: twice the period, folded by the easing curve.
-    m_pulse.setStartValue(0.0);
-    m_pulse.setEndValue(1.0);
-    m_pulse.setDuration(int(2 * period.count()));
-    m_pulse.setLoopCount(-1);
-    QEasingCurve curve;
-    curve.setCustomType(&InviteChipState::cycle);
-    m_pulse.setEasingCurve(curve);
-    connect(&m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_value = v.toDouble();
-        emit valueChanged(m_value);
-    });
+    m_frames.setInterval(frameInterval);
+    connect(&m_frames, &QTimer::timeout, this, &InviteChipState::tick);
 }
 
 qreal InviteChipState::cycle(qreal t)
@@ -31,15 +24,57 @@ qreal InviteChipState::cycle(qreal t)
 void InviteChipState::syncMotion(bool reduceMotion)
 {
     if (reduceMotion) {
-        if (running() || m_value != 0) {
-            m_pulse.stop();
-            m_value = 0;
-            emit valueChanged(0);
-        }
+        m_running = false;
+        syncFrames();
+        setValue(0);
         return;
     }
-    if (!running())
-        m_pulse.start();
+    if (m_running)
+        return;
+    m_running = true;
+    m_start = m_clock.now();
+    m_pausedAt = m_start;
+    m_value = 0;
+    syncFrames();
+}
+
+void InviteChipState::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    syncFrames();
+}
+
+void InviteChipState::syncFrames()
+{
+    const bool wanted = m_running && m_visible;
+    if (wanted == m_frames.isActive())
+        return;
+    if (wanted) {
+        // Go on from the phase the pulse was left at, not from where the clock has got to.
+        m_start += m_clock.now() - m_pausedAt;
+        m_frames.start();
+    } else {
+        m_pausedAt = m_clock.now();
+        m_frames.stop();
+    }
+}
+
+void InviteChipState::tick()
+{
+    if (!m_frames.isActive() || m_cycle.count() <= 0)
+        return;
+    const auto elapsed = (m_clock.now() - m_start) % m_cycle;
+    setValue(cycle(double(elapsed.count()) / double(m_cycle.count())));
+}
+
+void InviteChipState::setValue(double v)
+{
+    if (v == m_value)
+        return;
+    m_value = v;
+    emit valueChanged(v);
 }
 
 InviteChipState::Look InviteChipState::lookAt(double v)

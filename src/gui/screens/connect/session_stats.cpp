@@ -55,7 +55,10 @@ void SessionStats::setValues(bool connected, const std::optional<QDateTime> &con
 {
     const Theme &theme = Theme::current();
     const QColor colour = connected ? theme.colors.onSurface : theme.muted();
-    m_clock->setPixmap(Icons::pixmap(QStringLiteral("clock"), colour, 16, devicePixelRatioF()));
+    if (colour != m_clockColour || m_clock->pixmap().isNull()) {
+        m_clockColour = colour;
+        m_clock->setPixmap(Icons::pixmap(QStringLiteral("clock"), colour, 16, devicePixelRatioF()));
+    }
     m_uptime->setTone(connected ? Label::Tone::normal : Label::Tone::muted);
     m_uptime->setText(uptimeText(connected, connectedSince, now));
     m_traffic->setText(trafficText(connected, frame));

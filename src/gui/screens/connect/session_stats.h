@@ -31,4 +31,5 @@ private:
     Label *m_clock;
     Label *m_uptime;
     Label *m_traffic;
+    QColor m_clockColour; // the clock icon is drawn again only when its colour changes
 };

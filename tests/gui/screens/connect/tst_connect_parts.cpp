@@ -9,10 +9,12 @@
 #include "tunnel/tunnel_config.h"
 #include "tunnel/tunnel_stats.h"
 
+#include "support/manual_monotonic_clock.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
 using Tone = Label::Tone;
 using Path = AccountProvider::LocationPath;
@@ -250,6 +252,74 @@ private slots:
         QCOMPARE(pulse.value(), 0.0);
         pulse.syncMotion(false);
         QVERIFY(pulse.running());
+    }
+
+    void invitePulseFollowsTheClockOnlyWhileSeen()
+    {
+        using std::chrono::milliseconds;
+        ManualMonotonicClock clock;
+        InviteChipState pulse(milliseconds(1000), clock);
+        pulse.syncMotion(false);
+        QVERIFY(pulse.ticking());
+        clock.advanceMs(500);
+        pulse.tick();
+        QCOMPARE(pulse.value(), InviteChipState::cycle(0.25));
+        // Unseen: no frames, and the phase waits where it was.
+        pulse.setVisible(false);
+        QVERIFY(pulse.running());
+        QVERIFY(!pulse.ticking());
+        clock.advanceMs(700);
+        pulse.tick();
+        QCOMPARE(pulse.value(), InviteChipState::cycle(0.25));
+        pulse.setVisible(true);
+        QVERIFY(pulse.ticking());
+        clock.advanceMs(500);
+        pulse.tick();
+        QCOMPARE(pulse.value(), 1.0);
+        // Without end: many cycles later it is where the same phase puts it.
+        clock.advanceMs(10 * 2000 + 250);
+        pulse.tick();
+        QCOMPARE(pulse.value(), InviteChipState::cycle(0.375));
+        // Reduced motion while unseen: it stays at rest when seen again.
+        pulse.setVisible(false);
+        pulse.syncMotion(true);
+        pulse.setVisible(true);
+        QVERIFY(!pulse.ticking());
+        QCOMPARE(pulse.value(), 0.0);
+    }
+
+    void inviteChipPulsesOnlyWhileShownInTheActiveWindow()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *chip = new InviteChip(QStringLiteral("Invite a friend"));
+        layout->addWidget(chip);
+        chip->pulse().syncMotion(false);
+        QVERIFY(chip->pulse().running());
+        QVERIFY(!chip->pulse().ticking()); // not on screen yet
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(chip->pulse().ticking());
+        chip->hide();
+        QVERIFY(!chip->pulse().ticking());
+        chip->show();
+        QVERIFY(chip->pulse().ticking());
+        // Another window active: the chip rests until its own window is active again.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!chip->pulse().ticking());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(chip->pulse().ticking());
+        // Minimised: no frames until the window is back.
+        window.showMinimized();
+        QTRY_VERIFY(!chip->pulse().ticking());
+        window.showNormal();
+        window.activateWindow();
+        QTRY_VERIFY(chip->pulse().ticking());
     }
 
     void partnerSpinnerTurnsOnlyWhileBusy()

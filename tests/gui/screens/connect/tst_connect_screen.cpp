@@ -64,6 +64,11 @@ private slots:
         QCOMPARE(labelText(rig, QStringLiteral("trust_protocol")),
                  QStringLiteral("quic · adaptive"));
         QVERIFY(screen.uptimeTickerRunning());
+        // Hidden (another tab, a minimised window) the uptime does not tick; shown, it does.
+        screen.hide();
+        QVERIFY(!screen.uptimeTickerRunning());
+        screen.show();
+        QVERIFY(screen.uptimeTickerRunning());
         // The ticker rebuilds the screen every second of the injected clock's time.
         rig.tunnels.clock.advance(3723 * 1000);
         QTRY_COMPARE(labelText(rig, QStringLiteral("session_uptime")), QStringLiteral("01:02:03"));
