@@ -13,7 +13,7 @@ runs=${1:-5}
 build=${TAVRIN_BUILD_DIR:-build-release}
 bin=$build/bin
 [ -d "$build" ] || cmake --preset release >/dev/null
-cmake --build "$build" --target tavrin tavrin-empty-window tavrin-bench-seed \
+cmake --build "$build" --target tavrin tavrin_camera tavrin-empty-window tavrin-bench-seed \
     tavrin-control-plane-sim >/dev/null
 
 if [ -z "${TAVRIN_BENCH_INNER:-}" ]; then

@@ -1,6 +1,8 @@
 #include "screens/qr/qr_scanner_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/qr/qr_camera_feed.h"
+#include "screens/qr/qr_camera_feed_loader.h"
 #include "screens/qr/qr_camera_view.h"
 #include "screens/qr/qr_frame_decoder.h"
 #include "screens/qr/qr_status_view.h"
@@ -11,17 +13,12 @@
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 
-#include <QCamera>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget *parent)
     : QWidget(parent)
     , m_state(mode)
-    , m_sink(new QVideoSink(this))
     , m_appBar(new AppBar(AppLocalizations::current()->scanQr()))
     , m_torch(new IconButton(QStringLiteral("flash"), AppLocalizations::current()->scanQrTorch()))
     , m_switch(new IconButton(QStringLiteral("camera_switch"),
@@ -41,8 +38,8 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
     m_appBar->addAction(m_switch);
     connect(m_torch, &QToolButton::clicked, this, &QrScannerScreen::toggleTorch);
     connect(m_switch, &QToolButton::clicked, this, [this] {
-        if (m_devices.size() > 1)
-            openCamera((m_deviceIndex + 1) % int(m_devices.size()));
+        if (cameraCount() > 1)
+            openCamera((m_deviceIndex + 1) % cameraCount());
     });
 
     auto *outer = new QVBoxLayout(this);
@@ -66,59 +63,53 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
             navigator->pop();
     });
 
-    m_session.setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &frame) { onFrame(frame.toImage()); });
-    m_devices = seams.cameras ? seams.cameras() : QMediaDevices::videoInputs();
-    if (m_devices.isEmpty()) {
-        showNoCamera();
-    } else {
-        const QCameraDevice preferred = QMediaDevices::defaultVideoInput();
-        const qsizetype found = m_devices.indexOf(preferred);
-        m_deviceIndex = found < 0 ? 0 : int(found);
+    m_feed = seams.feed ? seams.feed(this) : QrCameraFeedLoader::create(this);
+    if (m_feed) {
+        connect(m_feed, &QrCameraFeed::frameReady, this, &QrScannerScreen::onFrame);
+        connect(m_feed, &QrCameraFeed::failed, this, &QrScannerScreen::showNoCamera);
     }
+    if (cameraCount() == 0)
+        showNoCamera();
+    else
+        m_deviceIndex = m_feed->preferredCamera();
     refreshActions();
 }
 
-QrScannerScreen::~QrScannerScreen()
+// The feed is a child: it releases its camera when the page goes.
+QrScannerScreen::~QrScannerScreen() = default;
+
+int QrScannerScreen::cameraCount() const
 {
-    // The camera is released with the page.
-    m_session.setCamera(nullptr);
-    delete m_camera;
+    return m_feed ? int(m_feed->cameras().size()) : 0;
 }
 
 void QrScannerScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_camera && !m_devices.isEmpty() && !m_state.done())
+    if (!m_open && cameraCount() > 0 && !m_state.done())
         openCamera(m_deviceIndex);
 }
 
 void QrScannerScreen::openCamera(int index)
 {
-    m_session.setCamera(nullptr);
-    delete m_camera;
-    m_camera = new QCamera(m_devices.at(index));
     m_deviceIndex = index;
-    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
-        if (error != QCamera::NoError)
-            showNoCamera();
-    });
-    m_session.setCamera(m_camera);
-    m_camera->start();
+    m_feed->open(index);
+    m_open = true;
     m_torch->setChecked(false);
+    m_torch->setIconName(QStringLiteral("flash"));
     refreshActions();
 }
 
 void QrScannerScreen::showNoCamera()
 {
     const auto l10n = AppLocalizations::current();
-    if (m_camera) {
-        m_session.setCamera(nullptr);
-        m_camera->deleteLater();
-        m_camera = nullptr;
+    if (m_feed) {
+        // Called from the feed's own signal: let it finish first, with no more pictures.
+        m_feed->disconnect(this);
+        m_feed->deleteLater();
+        m_feed = nullptr;
     }
-    m_devices.clear();
+    m_open = false;
     m_view->hide();
     m_noCameraPage->show();
     m_noCamera->showStatus(QStringLiteral("videocam_off"), Theme::current().colors.onSurfaceVariant,
@@ -129,16 +120,16 @@ void QrScannerScreen::showNoCamera()
 
 void QrScannerScreen::refreshActions()
 {
-    m_torch->setVisible(m_camera && m_camera->isTorchModeSupported(QCamera::TorchOn));
-    m_switch->setVisible(m_devices.size() > 1);
+    m_torch->setVisible(hasCamera() && m_feed->torchSupported());
+    m_switch->setVisible(cameraCount() > 1);
 }
 
 void QrScannerScreen::toggleTorch()
 {
-    if (!m_camera)
+    if (!hasCamera())
         return;
-    const bool on = m_camera->torchMode() != QCamera::TorchOn;
-    m_camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+    const bool on = !m_feed->torchOn();
+    m_feed->setTorch(on);
     m_torch->setChecked(on);
     m_torch->setIconName(on ? QStringLiteral("flash_off") : QStringLiteral("flash"));
 }
@@ -172,8 +163,8 @@ void QrScannerScreen::onDetection(const QStringList &texts)
     const std::optional<QString> accepted = m_state.onDetection(texts);
     if (!accepted)
         return;
-    if (m_camera)
-        m_camera->stop();
+    if (m_feed)
+        m_feed->stop();
     if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentPage() == this)
         navigator->pop(*accepted);
 }

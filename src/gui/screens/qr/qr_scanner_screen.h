@@ -2,27 +2,23 @@
 
 #include "screens/qr/qr_scanner_screen_state.h"
 
-#include <QCameraDevice>
 #include <QCoroTask>
 #include <QImage>
-#include <QList>
-#include <QMediaCaptureSession>
 #include <QWidget>
 
 #include <functional>
 
 class AppBar;
 class IconButton;
-class QCamera;
+class QrCameraFeed;
 class QrCameraView;
 class QrStatusView;
-class QVideoFrame;
-class QVideoSink;
 
-// Where the scanner finds its cameras; the host's video inputs unless a test says otherwise.
+// Where the scanner gets its camera feed (owned by `parent`; nothing: no camera); the camera
+// module's unless a test says otherwise.
 struct QrScannerSeams
 {
-    std::function<QList<QCameraDevice>()> cameras;
+    std::function<QrCameraFeed *(QObject *parent)> feed;
 };
 
 // The camera QR scanner: a page that closes with the first scanned text its mode accepts, or
@@ -39,7 +35,7 @@ public:
     QrScanMode mode() const { return m_state.mode(); }
     const QrScannerScreenState &state() const { return m_state; }
     bool decoding() const { return m_decoding; }
-    bool hasCamera() const { return m_camera != nullptr; }
+    bool hasCamera() const { return m_feed != nullptr && m_open; }
     QrCameraView *cameraView() const { return m_view; }
 
     // One camera picture: decoded on a worker, one at a time (pictures arriving meanwhile are
@@ -58,12 +54,12 @@ private:
     void toggleTorch();
     void refreshActions();
 
+    int cameraCount() const;
+
     QrScannerScreenState m_state;
-    QList<QCameraDevice> m_devices;
+    QrCameraFeed *m_feed = nullptr;
     int m_deviceIndex = 0;
-    QMediaCaptureSession m_session;
-    QCamera *m_camera = nullptr;
-    QVideoSink *m_sink;
+    bool m_open = false;
     AppBar *m_appBar;
     IconButton *m_torch;
     IconButton *m_switch;

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "lock/lock_provider.h"
 #include "screens/qr/qr_approve_confirm_screen.h"
+#include "screens/qr/qr_camera_feed.h"
 #include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
 #include "tunnel/tunnel_provider.h"
@@ -24,8 +25,52 @@
 namespace {
 QrScannerSeams noCamera()
 {
-    return {[] {
-        return QList<QCameraDevice>();
+    return {[](QObject *) -> QrCameraFeed * {
+        return nullptr;
+    }};
+}
+
+// Cameras by name whose pictures the test hands in; records what the scanner asks of them.
+class FakeCameraFeed final : public QrCameraFeed
+{
+public:
+    FakeCameraFeed(QStringList names, int preferred, bool torch, QObject *parent)
+        : QrCameraFeed(parent)
+        , m_names(std::move(names))
+        , m_preferred(preferred)
+        , m_torchSupported(torch)
+    {
+    }
+
+    QStringList cameras() const override { return m_names; }
+    int preferredCamera() const override { return m_preferred; }
+    void open(int index) override
+    {
+        opened.append(index);
+        torch = false;
+    }
+    void stop() override { stopped = true; }
+    bool torchSupported() const override { return m_torchSupported; }
+    bool torchOn() const override { return torch; }
+    void setTorch(bool on) override { torch = on; }
+
+    QList<int> opened;
+    bool stopped = false;
+    bool torch = false;
+
+private:
+    QStringList m_names;
+    int m_preferred;
+    bool m_torchSupported;
+};
+
+// A scanner seam that makes one fake feed and leaves it in `made`.
+QrScannerSeams fakeCamera(QPointer<FakeCameraFeed> &made, QStringList names, int preferred = 0,
+                          bool torch = false)
+{
+    return {[&made, names, preferred, torch](QObject *parent) {
+        made = new FakeCameraFeed(names, preferred, torch, parent);
+        return made.data();
     }};
 }
 
@@ -133,6 +178,91 @@ private slots:
         QCOMPARE(rig.find<QLabel>(QStringLiteral("qr_status_title"))->text(),
                  l10n->scanQrNoCameraTitle());
         QVERIFY(!rig.find<QWidget>(QStringLiteral("qr_scanner_torch"))->isVisible());
+        QVERIFY(!rig.find<QWidget>(QStringLiteral("qr_scanner_switch"))->isVisible());
+        rig.click(QStringLiteral("qr_status_button"));
+        QTRY_VERIFY(closed.value.has_value());
+        QVERIFY(!closed.value->isValid());
+    }
+
+    void pictureFromTheFeedIsDecoded()
+    {
+        const QString tunnel = QStringLiteral("tavrin://u:k@203.0.113.5:8443?tr=obfs");
+        PushResult closed; // outlives the rig, whose end closes the page
+        SignInRig rig;
+        rig.show(new QWidget);
+        QPointer<FakeCameraFeed> feed;
+        auto *scanner = new QrScannerScreen(
+            QrScanMode::tunnelLink,
+            fakeCamera(feed, {QStringLiteral("front"), QStringLiteral("back")}, 1));
+        pushAndKeep(rig.navigator, scanner, closed);
+        QTRY_VERIFY(scanner->hasCamera());
+        QCOMPARE(feed->opened, QList<int>{1}); // the preferred camera first
+        QVERIFY(!rig.find<QWidget>(QStringLiteral("qr_scanner_no_camera"))->isVisible());
+        emit feed->frameReady(cameraPicture({QrPayload::handoff(QStringLiteral("h"))}));
+        QTRY_VERIFY(!scanner->decoding());
+        QVERIFY(!closed.value);
+        emit feed->frameReady(cameraPicture({tunnel}));
+        QTRY_VERIFY(closed.value.has_value());
+        QCOMPARE(closed.value->toString(), tunnel);
+        QVERIFY(!feed || feed->stopped);
+    }
+
+    void actionsFollowTheFeed_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<bool>("torch");
+        QTest::newRow("one camera, no torch") << 1 << false;
+        QTest::newRow("one camera with a torch") << 1 << true;
+        QTest::newRow("three cameras") << 3 << false;
+    }
+    void actionsFollowTheFeed()
+    {
+        QFETCH(int, cameras);
+        QFETCH(bool, torch);
+        PushResult closed; // outlives the rig, whose end closes the page
+        SignInRig rig;
+        rig.show(new QWidget);
+        QStringList names;
+        for (int i = 0; i < cameras; ++i)
+            names.append(QStringLiteral("camera %1").arg(i));
+        QPointer<FakeCameraFeed> feed;
+        auto *scanner = new QrScannerScreen(QrScanMode::either, fakeCamera(feed, names, 0, torch));
+        pushAndKeep(rig.navigator, scanner, closed);
+        QTRY_VERIFY(scanner->hasCamera());
+        auto *torchButton = rig.find<QAbstractButton>(QStringLiteral("qr_scanner_torch"));
+        auto *switchButton = rig.find<QAbstractButton>(QStringLiteral("qr_scanner_switch"));
+        QCOMPARE(torchButton->isVisible(), torch);
+        QCOMPARE(switchButton->isVisible(), cameras > 1);
+        if (torch) {
+            torchButton->click();
+            QVERIFY(feed->torch && torchButton->isChecked());
+            torchButton->click();
+            QVERIFY(!feed->torch && !torchButton->isChecked());
+        }
+        if (cameras > 1) {
+            for (int i = 0; i < cameras; ++i)
+                switchButton->click();
+            // Round the cameras and back to the first.
+            QCOMPARE(feed->opened, (QList<int>{0, 1, 2, 0}));
+        }
+    }
+
+    void feedFailureShowsNoCamera()
+    {
+        const auto l10n = AppLocalizations::current();
+        PushResult closed; // outlives the rig, whose end closes the page
+        SignInRig rig;
+        rig.show(new QWidget);
+        QPointer<FakeCameraFeed> feed;
+        auto *scanner = new QrScannerScreen(
+            QrScanMode::either, fakeCamera(feed, {QStringLiteral("a"), QStringLiteral("b")}));
+        pushAndKeep(rig.navigator, scanner, closed);
+        QTRY_VERIFY(scanner->hasCamera());
+        emit feed->failed(QStringLiteral("unplugged"));
+        QVERIFY(!scanner->hasCamera());
+        QTRY_VERIFY(!feed); // released
+        QCOMPARE(rig.find<QLabel>(QStringLiteral("qr_status_title"))->text(),
+                 l10n->scanQrNoCameraTitle());
         QVERIFY(!rig.find<QWidget>(QStringLiteral("qr_scanner_switch"))->isVisible());
         rig.click(QStringLiteral("qr_status_button"));
         QTRY_VERIFY(closed.value.has_value());

@@ -1,0 +1,42 @@
+#include "screens/qr/qr_camera_feed_loader.h"
+
+#include "screens/qr/qr_camera_feed.h"
+#include "system/client_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+QString QrCameraFeedLoader::modulePath()
+{
+#ifdef Q_OS_WIN
+    const QString file = QStringLiteral("tavrin_camera.dll");
+#else
+    const QString file = QStringLiteral("libtavrin_camera.so");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+}
+
+QrCameraFeedLoader::Loaded QrCameraFeedLoader::load(const QString &path)
+{
+    // Never unloaded: the feeds it makes and the types they register live in it.
+    QLibrary library(path);
+    if (!library.load())
+        return {nullptr, library.errorString()};
+    const auto factory = reinterpret_cast<Factory>(library.resolve("tavrinCreateCameraFeed"));
+    if (!factory)
+        return {nullptr, library.errorString()};
+    return {factory, {}};
+}
+
+QrCameraFeed *QrCameraFeedLoader::create(QObject *parent)
+{
+    static const Loaded loaded = [] {
+        Loaded result = load(modulePath());
+        if (!result.factory)
+            clientLog(QStringLiteral("[qr_scanner] no camera: the camera module did not load: ") +
+                      result.error);
+        return result;
+    }();
+    return loaded.factory ? loaded.factory(parent) : nullptr;
+}
