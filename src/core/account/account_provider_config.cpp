@@ -32,7 +32,7 @@ struct CheckedConfig
 
 QCoro::Task<CheckedConfig> checkConfig(const QObject *owner, QByteArray body, bool decode)
 {
-    auto checking = onWorkerFor(owner, [body, decode] {
+    return onWorkerFor(owner, [body = std::move(body), decode] {
         CheckedConfig checked{QString::fromUtf8(body), std::nullopt, std::nullopt};
         if (decode) {
             checked.decoded = decodeObject(body);
@@ -42,8 +42,6 @@ QCoro::Task<CheckedConfig> checkConfig(const QObject *owner, QByteArray body, bo
         checked.rejection = TavrinBridge::verifyConfig(checked.text);
         return checked;
     });
-    CheckedConfig checked = co_await std::move(checking);
-    co_return checked;
 }
 
 // The policy part of a configuration goes to the core as soon as the configuration is accepted.
