@@ -15,6 +15,9 @@ namespace {
 constexpr int kHandshakeTimeoutMs = 5000;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kPollSliceMs = 50;
+// The accept loop sleeps until a client comes; close() wakes it with a connection of its own.
+// The limit only bounds a close whose wake-up connection could not be made.
+constexpr int kAcceptWaitMs = 1000;
 
 enum Reply : unsigned char
 {
@@ -100,6 +103,7 @@ std::unique_ptr<SocksRelay> SocksRelay::open(const LoopbackAddress &listen, std:
     }
     socklen_t length = sizeof addr;
     getsockname(relay->m_listener, reinterpret_cast<sockaddr *>(&addr), &length);
+    relay->m_bound = addr;
     relay->m_address = LoopbackAddress::ipv4Text(ntohl(addr.sin_addr.s_addr)) + ":" +
                        std::to_string(ntohs(addr.sin_port));
     relay->m_acceptThread = std::thread([r = relay.get()] { r->acceptLoop(); });
@@ -126,8 +130,10 @@ void SocksRelay::close()
 {
     std::lock_guard closeLock(m_closeMutex);
     m_stopping = true;
+    const Socket wake = wakeAcceptLoop();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
+    closeSocket(wake);
     closeSocket(m_listener);
     m_listener = kInvalid;
     {
@@ -146,12 +152,25 @@ void SocksRelay::close()
     m_sessions.clear();
 }
 
+SocketCompat::Socket SocksRelay::wakeAcceptLoop() const
+{
+    if (m_listener == kInvalid)
+        return kInvalid;
+    const Socket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == kInvalid)
+        return kInvalid;
+    // Loopback: the connection is queued on the listener at once, so no need to wait for it.
+    setNonBlocking(s, true);
+    ::connect(s, reinterpret_cast<const sockaddr *>(&m_bound), sizeof m_bound);
+    return s;
+}
+
 void SocksRelay::acceptLoop()
 {
     while (!m_stopping.load()) {
         reapFinished();
-        const int rc = pollOne(m_listener, POLLIN, kPollSliceMs);
-        if (rc <= 0)
+        const int rc = pollOne(m_listener, POLLIN, kAcceptWaitMs);
+        if (rc <= 0 || m_stopping.load())
             continue;
         const Socket client = ::accept(m_listener, nullptr, nullptr);
         if (client == kInvalid)

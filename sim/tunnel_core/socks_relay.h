@@ -52,6 +52,8 @@ private:
 
     SocksRelay() = default;
     void acceptLoop();
+    // A connection to our own listener, so that the accept loop sees the stop at once.
+    SocketCompat::Socket wakeAcceptLoop() const;
     void serve(Session *session);
     bool handshake(Session *session);
     void pump(Session *session);
@@ -59,6 +61,7 @@ private:
     void setUpstream(Session *session, SocketCompat::Socket s);
 
     SocketCompat::Socket m_listener = SocketCompat::kInvalid;
+    sockaddr_in m_bound{};
     std::string m_address;
     std::thread m_acceptThread;
     std::atomic<bool> m_stopping{false};

@@ -1,15 +1,22 @@
 #include "theme/theme_fonts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QResource>
 
 bool ThemeFonts::install()
 {
     static const bool installed = [] {
-        bool any = false;
+        // A face the host already has is the one Qt draws with, so registering ours as well would
+        // only cost start-up time and memory.
+        const QStringList hostStyles = QFontDatabase::styles(QStringLiteral("Inter"));
+        bool all = true;
         const QDir fonts(QStringLiteral(":/fonts"));
         for (const QString &file : fonts.entryList({QStringLiteral("*.otf")}, QDir::Files)) {
+            const QString style = QFileInfo(file).completeBaseName().section(u'-', 1);
+            if (hostStyles.contains(style, Qt::CaseInsensitive))
+                continue;
             // The faces are stored uncompressed in the executable: registered in place, they are
             // read from its mapped pages instead of being copied to the heap for each use.
             const QResource face(fonts.filePath(file));
@@ -18,9 +25,9 @@ bool ThemeFonts::install()
                     ? QByteArray::fromRawData(reinterpret_cast<const char *>(face.data()),
                                               face.size())
                     : face.uncompressedData();
-            any |= QFontDatabase::addApplicationFontFromData(data) >= 0;
+            all &= QFontDatabase::addApplicationFontFromData(data) >= 0;
         }
-        return any;
+        return all;
     }();
     return installed;
 }

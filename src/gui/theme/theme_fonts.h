@@ -10,7 +10,7 @@
 class ThemeFonts final
 {
 public:
-    // Registers the embedded Inter faces once; true when they are available.
+    // Registers once the embedded Inter faces the host lacks; true when every face is available.
     static bool install();
     static QStringList uiFamilies();
     static QStringList monospaceFamilies();

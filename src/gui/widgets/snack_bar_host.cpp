@@ -129,7 +129,8 @@ void SnackBarHost::finishCurrent()
 
 void SnackBarHost::place()
 {
-    if (!m_window)
+    // Without a message there is nothing to measure; showNext places the bar before it shows.
+    if (!m_window || !m_current)
         return;
     const int available = m_window->width() - 2 * kMargin;
     const int w = qMin(available, kMaxWidth);

@@ -247,6 +247,17 @@ private slots:
         QVERIFY(!after.waitForConnected(1000));
     }
 
+    void stopWakesTheIdleRelayAtOnce()
+    {
+        // The idle relay sleeps until a client comes; a stop must not wait out that sleep.
+        QCOMPARE(call("TavrinStartTunnel", tunnelConfig()), QByteArray());
+        QTest::qWait(20); // let the accept loop settle into its wait
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(call("TavrinStopTunnel"), QByteArray());
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void clientResetWithSilentTargetDoesNotSpin()
     {
         // A target that accepts and then neither reads, writes nor closes.

@@ -13,6 +13,27 @@ QString twoDigits(qint64 n)
 {
     return QString::number(n).rightJustified(2, u'0');
 }
+
+// The text with every digit replaced by `digit`.
+QString shapeOf(const QString &text, QChar widestDigit)
+{
+    QString shape = text;
+    for (QChar &c : shape) {
+        if (c.isDigit())
+            c = widestDigit;
+    }
+    return shape;
+}
+
+QChar widestDigitOf(const QFontMetrics &metrics)
+{
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    }
+    return widest;
+}
 } // namespace
 
 SessionStats::SessionStats(QWidget *parent)
@@ -47,7 +68,7 @@ SessionStats::SessionStats(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addLayout(line);
-    column->addWidget(m_traffic);
+    column->addWidget(m_traffic, 0, Qt::AlignHCenter);
 }
 
 void SessionStats::setValues(bool connected, const std::optional<QDateTime> &connectedSince,
@@ -60,8 +81,27 @@ void SessionStats::setValues(bool connected, const std::optional<QDateTime> &con
         m_clock->setPixmap(Icons::pixmap(QStringLiteral("clock"), colour, 16, devicePixelRatioF()));
     }
     m_uptime->setTone(connected ? Label::Tone::normal : Label::Tone::muted);
-    m_uptime->setText(uptimeText(connected, connectedSince, now));
-    m_traffic->setText(trafficText(connected, frame));
+    showFigure(m_uptime, m_uptimeShape, uptimeText(connected, connectedSince, now));
+    showFigure(m_traffic, m_trafficShape, trafficText(connected, frame));
+}
+
+// The figures change every second. A label of fixed size repaints without asking the whole screen
+// to lay itself out again, and measuring a text means shaping it, so a label is measured only
+// when the shape of its text changes (a unit, the number of digits), for its widest digits. It
+// keeps the widest size it has needed, which also keeps the line from jumping.
+void SessionStats::showFigure(Label *label, QString &shownShape, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    const QString shape = shapeOf(text, u'0');
+    if (shape != shownShape) {
+        shownShape = shape;
+        label->setText(shapeOf(text, widestDigitOf(label->fontMetrics())));
+        const QSize hint = label->sizeHint().expandedTo(label->minimumSize());
+        if (hint != label->maximumSize())
+            label->setFixedSize(hint);
+    }
+    label->setText(text);
 }
 
 QString SessionStats::uptimeText(bool connected, const std::optional<QDateTime> &connectedSince,

@@ -28,8 +28,12 @@ public:
     static QString trafficText(bool connected, const std::optional<TunnelStats> &frame);
 
 private:
+    void showFigure(Label *label, QString &shownShape, const QString &text);
+
     Label *m_clock;
     Label *m_uptime;
     Label *m_traffic;
+    QString m_uptimeShape; // the shapes of text the figures were last measured for
+    QString m_trafficShape;
     QColor m_clockColour; // the clock icon is drawn again only when its colour changes
 };

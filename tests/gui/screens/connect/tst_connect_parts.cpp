@@ -137,6 +137,47 @@ private slots:
         QTEST(SessionStats::trafficText(connected, f), "text");
     }
 
+    void figuresKeepTheirSizeWhileOnlyDigitsChange()
+    {
+        QWidget host;
+        auto *stats = new SessionStats(&host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(stats);
+        host.resize(360, 120);
+        host.show();
+        auto *uptime = stats->findChild<Label *>(QStringLiteral("session_uptime"));
+        auto *traffic = stats->findChild<Label *>(QStringLiteral("session_traffic"));
+        QVERIFY(uptime && traffic);
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        const auto show = [&](int secondsAgo, qint64 up, qint64 down) {
+            stats->setValues(true, now.addSecs(-secondsAgo), frame(up, down), now);
+            // Whatever the digits, the text fits its label.
+            QVERIFY(uptime->width() >= uptime->sizeHint().width());
+            QVERIFY(traffic->width() >= traffic->sizeHint().width());
+        };
+        show(1, 100, 200);
+        const QSize uptimeSize = uptime->size();
+        const QSize trafficSize = traffic->size();
+        for (const int seconds : {11, 59, 3599, 11 * 3600 + 11 * 60 + 11}) {
+            show(seconds, 444, 888);
+            QCOMPARE(uptime->size(), uptimeSize);
+            QCOMPARE(traffic->size(), trafficSize);
+        }
+        // A longer shape grows the label, and it does not shrink back.
+        show(100 * 3600, 1023, 4000000);
+        QVERIFY(uptime->width() > uptimeSize.width());
+        QVERIFY(traffic->width() > trafficSize.width());
+        const QSize grown = uptime->size();
+        show(5, 1, 2);
+        QCOMPARE(uptime->size(), grown);
+        QCOMPARE(uptime->text(), QStringLiteral("00:00:05"));
+        // The traffic line stays centred under the uptime.
+        QTRY_VERIFY2(qAbs(traffic->geometry().center().x() - stats->rect().center().x()) <= 1,
+                     qPrintable(QStringLiteral("%1 in %2")
+                                    .arg(traffic->geometry().center().x())
+                                    .arg(stats->width())));
+    }
+
     void ping_data()
     {
         QTest::addColumn<std::optional<qint64>>("latency");
