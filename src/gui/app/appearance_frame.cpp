@@ -53,7 +53,9 @@ void AppearanceFrame::rebuild()
 {
     m_pending = false;
     const bool dark = brightnessFor(m_theme) == ThemeBrightness::dark;
-    applyTheme(dark ? tavrinDarkTheme(m_accent) : tavrinLightTheme(m_accent));
+    // The screens that draw text install the fonts (the gate does, before its first such screen):
+    // the first frame, the gate's progress indicator, draws none.
+    applyThemeLook(dark ? tavrinDarkTheme(m_accent) : tavrinLightTheme(m_accent));
     applyLanguage(LocaleProvider::resolveSupported(m_locale.locale(), QLocale::system().name()));
     setLayoutDirection(QGuiApplication::layoutDirection());
     if (m_content)

@@ -8,6 +8,7 @@
 #include "net/user_agent_client.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/sign_in_context.h"
+#include "theme/theme_fonts.h"
 #include "util/async.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
@@ -91,6 +92,9 @@ void AuthGate::refresh()
 
 QWidget *AuthGate::build(AuthGateScreen screen)
 {
+    // Every screen but the progress indicator draws text; the fonts load before the first one.
+    if (screen != AuthGateScreen::progress)
+        ThemeFonts::install();
     switch (screen) {
     case AuthGateScreen::progress:
         return progressScreen();

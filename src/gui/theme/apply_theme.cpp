@@ -9,6 +9,11 @@
 void applyTheme(const Theme &theme)
 {
     ThemeFonts::install();
+    applyThemeLook(theme);
+}
+
+void applyThemeLook(const Theme &theme)
+{
     Theme::setCurrent(theme);
     if (!qApp)
         return;

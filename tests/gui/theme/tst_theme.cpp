@@ -68,8 +68,12 @@ private slots:
 
     void interIsEmbeddedAndApplied()
     {
+        // Whether the host has Inter or not, every face the theme uses is there.
         QVERIFY(ThemeFonts::install());
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Inter")));
+        const QStringList styles = QFontDatabase::styles(QStringLiteral("Inter"));
+        for (const char *style : {"Regular", "Medium", "Bold"})
+            QVERIFY2(styles.contains(QLatin1String(style)), style);
         applyTheme(tavrinDarkTheme(Theme::defaultAccent()));
         QVERIFY(Theme::current().isDark());
         QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Inter"));
