@@ -37,4 +37,7 @@ signals:
     void frameReady(const QImage &picture);
     // The open camera stopped for good (unplugged, refused, busy).
     void failed(const QString &reason);
+    // torchSupported() may have changed: some cameras tell whether they have a torch only once
+    // they are running.
+    void torchSupportChanged();
 };

@@ -67,6 +67,7 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
     if (m_feed) {
         connect(m_feed, &QrCameraFeed::frameReady, this, &QrScannerScreen::onFrame);
         connect(m_feed, &QrCameraFeed::failed, this, &QrScannerScreen::showNoCamera);
+        connect(m_feed, &QrCameraFeed::torchSupportChanged, this, &QrScannerScreen::refreshActions);
     }
     if (cameraCount() == 0)
         showNoCamera();

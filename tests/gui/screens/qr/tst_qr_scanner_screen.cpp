@@ -53,6 +53,12 @@ public:
     bool torchSupported() const override { return m_torchSupported; }
     bool torchOn() const override { return torch; }
     void setTorch(bool on) override { torch = on; }
+    // The camera, now running, reports whether it has a torch.
+    void reportTorch(bool supported)
+    {
+        m_torchSupported = supported;
+        emit torchSupportChanged();
+    }
 
     QList<int> opened;
     bool stopped = false;
@@ -233,6 +239,11 @@ private slots:
         auto *switchButton = rig.find<QAbstractButton>(QStringLiteral("qr_scanner_switch"));
         QCOMPARE(torchButton->isVisible(), torch);
         QCOMPARE(switchButton->isVisible(), cameras > 1);
+        // A camera that tells of its torch only once running gets the button then.
+        feed->reportTorch(!torch);
+        QCOMPARE(torchButton->isVisible(), !torch);
+        feed->reportTorch(torch);
+        QCOMPARE(torchButton->isVisible(), torch);
         if (torch) {
             torchButton->click();
             QVERIFY(feed->torch && torchButton->isChecked());

@@ -48,6 +48,7 @@ void QrMultimediaCameraFeed::open(int index)
                 if (error != QCamera::NoError)
                     emit failed(text);
             });
+    connect(m_camera, &QCamera::activeChanged, this, &QrCameraFeed::torchSupportChanged);
     m_session.setCamera(m_camera);
     m_camera->start();
 }
