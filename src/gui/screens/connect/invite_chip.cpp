@@ -115,19 +115,20 @@ const InviteChip::Layers &InviteChip::layers()
     const qreal dpr = devicePixelRatioF();
     const QColor good = Theme::good();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const Layers::Look look{
+        .size = size(),
+        .dpr = dpr,
+        .background = theme.background.rgba(),
+        .onSurface = theme.colors.onSurface.rgba(),
+        .good = good.rgba(),
+        .rtl = rtl,
+        .focus = hasFocus(),
+        .label = text(),
+    };
     Layers &l = m_layers;
-    if (l.size == size() && l.dpr == dpr && l.background == theme.background.rgba() &&
-        l.onSurface == theme.colors.onSurface.rgba() && l.good == good.rgba() && l.rtl == rtl &&
-        l.focus == hasFocus() && l.label == text())
+    if (l.drawnFor == look)
         return l;
-    l.size = size();
-    l.dpr = dpr;
-    l.background = theme.background.rgba();
-    l.onSurface = theme.colors.onSurface.rgba();
-    l.good = good.rgba();
-    l.rtl = rtl;
-    l.focus = hasFocus();
-    l.label = text();
+    l.drawnFor = look;
 
     const QRectF pill = QRectF(rect()).adjusted(kHalo, kHalo, -kHalo, -kHalo);
     const qreal radius = pill.height() / 2;
@@ -148,7 +149,7 @@ const InviteChip::Layers &InviteChip::layers()
     draw(l.ground, [&](QPainter &p) { p.fillPath(shape, theme.background); });
     draw(l.tint, [&](QPainter &p) { p.fillPath(shape, good); });
     draw(l.border, [&](QPainter &p) {
-        p.setPen(QPen(good, l.focus ? 2 : 1.2));
+        p.setPen(QPen(good, look.focus ? 2 : 1.2));
         p.drawPath(shape);
     });
     draw(l.content, [&](QPainter &p) {

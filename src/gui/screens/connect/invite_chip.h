@@ -44,14 +44,18 @@ private:
         QImage content;
         QPointF topLeft;
         // What they were drawn for.
-        QSize size;
-        qreal dpr = 0;
-        QRgb background = 0;
-        QRgb onSurface = 0;
-        QRgb good = 0;
-        bool rtl = false;
-        bool focus = false;
-        QString label;
+        struct Look
+        {
+            QSize size;
+            qreal dpr = 0;
+            QRgb background = 0;
+            QRgb onSurface = 0;
+            QRgb good = 0;
+            bool rtl = false;
+            bool focus = false;
+            QString label;
+            friend bool operator==(const Look &, const Look &) = default;
+        } drawnFor;
     };
 
     void syncVisibility();
