@@ -62,6 +62,10 @@ void TrustCard::setRows(const QList<Row> &rows)
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
     const int rowHeight = QFontMetrics(Label::fontFor(Label::Style::bodySmall)).height() + 3;
+    // The card's trailing edge, not the text's: a label aligns a Latin value by the direction
+    // of its text, which under Persian would leave Latin and Persian values on opposite sides.
+    const Qt::Alignment trailing =
+        Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
     int line = 0;
     for (const Row &row : rows) {
         auto *label = new Label(row.label, Label::Style::bodySmall, Label::Tone::muted);
@@ -75,7 +79,7 @@ void TrustCard::setRows(const QList<Row> &rows)
         // Rows keep the height of the Latin face; fallback faces (Persian) would add a third.
         label->setFixedHeight(rowHeight);
         value->setFixedHeight(rowHeight);
-        value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        value->setAlignment(trailing | Qt::AlignVCenter);
         grid->addWidget(label, line, 0);
         grid->addWidget(value, line, 1);
         ++line;

@@ -137,6 +137,53 @@ private slots:
         QTEST(SessionStats::trafficText(connected, f), "text");
     }
 
+    void trustValuesShareTheCardsTrailingEdge_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void trustValuesShareTheCardsTrailingEdge()
+    {
+        // Latin and Persian values in one card end on the same side, whatever their text's
+        // own direction.
+        QFETCH(Qt::LayoutDirection, direction);
+        QWidget host;
+        host.setLayoutDirection(direction);
+        auto *card = new TrustCard(&host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(card);
+        card->setRows(
+            {{QStringLiteral("exit"), QStringLiteral("خروجی"), QStringLiteral("SG · 1.2.3.4")},
+             {QStringLiteral("logs"), QStringLiteral("لاگ‌ها"),
+              QStringLiteral("بدون لاگ")}});
+        host.resize(360, 120);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Where the ink of a value begins and ends across its label.
+        const auto inkOf = [&](const QString &key) {
+            const QImage image =
+                card->findChild<Label *>(QStringLiteral("trust_") + key)->grab().toImage();
+            const QRgb ground = image.pixel(0, 0);
+            int first = image.width(), last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixel(x, y) != ground) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            return std::pair{first, last};
+        };
+        const auto [latinFirst, latinLast] = inkOf(QStringLiteral("exit"));
+        const auto [persianFirst, persianLast] = inkOf(QStringLiteral("logs"));
+        if (direction == Qt::RightToLeft)
+            QVERIFY2(qAbs(latinFirst - persianFirst) <= 3,
+                     qPrintable(QStringLiteral("%1 / %2").arg(latinFirst).arg(persianFirst)));
+        else
+            QVERIFY2(qAbs(latinLast - persianLast) <= 3,
+                     qPrintable(QStringLiteral("%1 / %2").arg(latinLast).arg(persianLast)));
+    }
+
     void figuresKeepTheirSizeWhileOnlyDigitsChange()
     {
         QWidget host;
