@@ -22,6 +22,8 @@
 #include "controlplane/records/web_handoff.h"
 #include "util/record_format_error.h"
 
+#include "record_decode.h"
+
 #include <QByteArray>
 #include <QDateTime>
 
@@ -32,46 +34,37 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template<typename F>
-void decode(F read)
-{
-    try {
-        read();
-    } catch (const RecordFormatError &) {
-    }
-}
-
 // Every list member of the body, read as a list of each record that the client finds in one.
 template<typename T>
 void decodeLists(const Json &object, T (*fromJson)(const Json &))
 {
     for (const auto &[key, value] : object.items()) {
         if (value.is_array())
-            decode([&] { (void)ApiFields::objects<T>(&value, "list", fromJson); });
+            decodeRecord([&] { (void)ApiFields::objects<T>(&value, "list", fromJson); });
     }
 }
 
 void decodeRecords(const Json &object)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1767225600, Qt::UTC);
-    decode([&] { (void)DeviceSession::fromJson(object); });
-    decode([&] { (void)LocationCountry::fromJson(object); });
-    decode([&] { (void)MeResponse::fromJson(object).toCacheJson(); });
-    decode([&] { (void)PassphraseSignupResult::fromJson(object, now); });
-    decode([&] { (void)PaymentRecord::fromJson(object); });
-    decode([&] { (void)PromoRedemption::fromJson(object); });
-    decode([&] { (void)QrLoginStart::fromJson(object); });
-    decode([&] { (void)ReferralPreview::fromJson(object); });
-    decode([&] { (void)ReferralsInfo::fromJson(object); });
-    decode([&] { (void)Session::fromJson(object, now); });
-    decode([&] { (void)SubscriptionInfo::fromJson(object); });
-    decode([&] { (void)TelegramLinkStatus::fromJson(object); });
-    decode([&] { (void)TrialVerdict::fromJson(object); });
-    decode([&] { (void)TunnelDevice::fromJson(object); });
-    decode([&] { (void)UsageByNode::fromJson(object); });
-    decode([&] { (void)UsagePoint::fromJson(object); });
-    decode([&] { (void)UsageReport::fromJson(object); });
-    decode([&] { (void)WebHandoff::fromJson(object); });
+    decodeRecord([&] { (void)DeviceSession::fromJson(object); });
+    decodeRecord([&] { (void)LocationCountry::fromJson(object); });
+    decodeRecord([&] { (void)MeResponse::fromJson(object).toCacheJson(); });
+    decodeRecord([&] { (void)PassphraseSignupResult::fromJson(object, now); });
+    decodeRecord([&] { (void)PaymentRecord::fromJson(object); });
+    decodeRecord([&] { (void)PromoRedemption::fromJson(object); });
+    decodeRecord([&] { (void)QrLoginStart::fromJson(object); });
+    decodeRecord([&] { (void)ReferralPreview::fromJson(object); });
+    decodeRecord([&] { (void)ReferralsInfo::fromJson(object); });
+    decodeRecord([&] { (void)Session::fromJson(object, now); });
+    decodeRecord([&] { (void)SubscriptionInfo::fromJson(object); });
+    decodeRecord([&] { (void)TelegramLinkStatus::fromJson(object); });
+    decodeRecord([&] { (void)TrialVerdict::fromJson(object); });
+    decodeRecord([&] { (void)TunnelDevice::fromJson(object); });
+    decodeRecord([&] { (void)UsageByNode::fromJson(object); });
+    decodeRecord([&] { (void)UsagePoint::fromJson(object); });
+    decodeRecord([&] { (void)UsageReport::fromJson(object); });
+    decodeRecord([&] { (void)WebHandoff::fromJson(object); });
     decodeLists(object, &LocationCountry::fromJson);
     decodeLists(object, &PaymentRecord::fromJson);
     decodeLists(object, &TunnelDevice::fromJson);

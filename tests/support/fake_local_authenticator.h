@@ -19,6 +19,7 @@ public:
             throw std::runtime_error("verification service failed");
         co_return answer;
     }
+    void setOwnerWindow(quintptr nativeWindow) override { ownerWindow = nativeWindow; }
 
     bool supported = true;
     bool canCheck = true;
@@ -26,4 +27,5 @@ public:
     bool answer = true;
     bool failPrompt = false;
     QStringList prompts;
+    quintptr ownerWindow = 0;
 };

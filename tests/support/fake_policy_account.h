@@ -1,6 +1,7 @@
 #pragma once
 
 #include "routing/policy_account.h"
+#include "util/shared_outcome.h"
 
 #include <QCoroTimer>
 #include <QList>
@@ -18,6 +19,15 @@ public:
     bool hasService() const override { return service; }
     QString meAccountId() const override { return accountId; }
     std::optional<Json> serverConfig() const override { return config; }
+    // A new revision whenever a test replaced the configuration since the last question.
+    quint64 serverConfigRevision() const override
+    {
+        if (config != m_revisedConfig) {
+            m_revisedConfig = config;
+            ++m_configRevision;
+        }
+        return m_configRevision;
+    }
 
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override
     {
@@ -29,13 +39,22 @@ public:
         co_return pref;
     }
 
-    QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode) override
+    // The preference is read first; what to write is taken after it, as the account does. The
+    // write then answers at once, or once the test opens the save's gate in `putGates`.
+    QCoro::Task<void> savePolicyOverlay(std::function<Upload()> current) override
     {
         calls.append(QStringLiteral("save"));
         const InFlight counting;
+        std::optional<SharedOutcome<void>> gate;
+        if (!putGates.isEmpty())
+            gate = putGates.takeFirst();
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (saveFails)
             throw std::runtime_error("server_error");
+        auto [overlay, routingMode] = current();
+        ++reads;
+        if (gate)
+            co_await *gate;
         saves.append({overlay, routingMode});
         Json next = pref.value_or(Json::object());
         next["overlay"] = std::move(overlay);
@@ -69,4 +88,10 @@ public:
     bool saveFails = false;
     QStringList calls;
     QList<std::pair<Json, QString>> saves;
+    QList<SharedOutcome<void>> putGates;
+    int reads = 0;
+
+private:
+    mutable std::optional<Json> m_revisedConfig;
+    mutable quint64 m_configRevision = 0;
 };

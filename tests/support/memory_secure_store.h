@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // In-memory secure store for tests, with failures on demand and a record of every call.
@@ -21,7 +22,7 @@ public:
             m_heldReads.push_back(gate);
             co_await gate;
         }
-        if (unreadable || failingKeys.contains(key))
+        if (unreadable || failingKeys.contains(key) || unreadableKeys.contains(key))
             co_return SecretRead{std::nullopt, QStringLiteral("secure store unavailable")};
         if (!m_values.contains(key))
             co_return SecretRead{};
@@ -30,7 +31,7 @@ public:
     QCoro::Task<std::optional<QString>> write(QString key, QString value) override
     {
         calls.append(QStringLiteral("write ") + key);
-        if (holdWrites) {
+        if (holdWrites || (holdWrite && holdWrite(key))) {
             SharedOutcome<void> gate;
             m_heldWrites.push_back(gate);
             co_await gate;
@@ -53,11 +54,15 @@ public:
     QStringList keys() const { return m_values.keys(); }
     QString valueOf(const QString &key) const { return m_values.value(key); }
     void put(const QString &key, const QString &value) { m_values.insert(key, value); }
+    // Everything stored, as a process that stopped now would leave it.
+    QHash<QString, QString> snapshot() const { return m_values; }
+    void restore(QHash<QString, QString> values) { m_values = std::move(values); }
 
     // Lets every held write go on.
     void releaseWrites()
     {
         holdWrites = false;
+        holdWrite = nullptr;
         auto held = std::move(m_heldWrites);
         m_heldWrites.clear();
         for (auto &gate : held)
@@ -77,9 +82,12 @@ public:
 
     bool unreadable = false;
     bool holdWrites = false; // writes wait until releaseWrites()
-    bool holdReads = false;  // reads wait until releaseReads()
+    // Asked once per write: true holds that write until releaseWrites().
+    std::function<bool(const QString &key)> holdWrite;
+    bool holdReads = false; // reads wait until releaseReads()
     bool unwritable = false;
     QSet<QString> failingKeys;
+    QSet<QString> unreadableKeys; // reads of these fail; writes and removals work
     QStringList calls;
 
 private:

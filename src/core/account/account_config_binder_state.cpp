@@ -8,6 +8,7 @@
 #include "routing/split_tunnel_provider.h"
 #include "system/client_log.h"
 #include "tunnel/tunnel_provider.h"
+#include "tunnel/tunnel_store_error.h"
 #include "util/async.h"
 
 #include <QSet>
@@ -69,6 +70,9 @@ void AccountConfigBinderState::onFirstFrame()
 {
     if (!m_shown)
         return;
+    // The refresh below is this frame's ask for a configuration: the apply, finding none held,
+    // must not send a second one.
+    m_lastMissingConfigAsk = m_clock.now();
     startDetached(_applyIfReady(), QStringLiteral("account configuration apply"));
     startRefresh();
     m_account.startConfigStream();
@@ -135,7 +139,27 @@ void AccountConfigBinderState::_onTunnelChange()
 
 void AccountConfigBinderState::startRefresh()
 {
-    startDetached(m_account.refreshConfig(), QStringLiteral("account configuration refresh"));
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    startDetached(refreshOnce(), QStringLiteral("account configuration refresh"));
+}
+
+QCoro::Task<void> AccountConfigBinderState::refreshOnce()
+{
+    QPointer<AccountConfigBinderState> self(this);
+    std::exception_ptr failure;
+    try {
+        auto refreshing = m_account.refreshConfig();
+        const RefreshReport report = co_await std::move(refreshing);
+        Q_UNUSED(report);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        m_refreshing = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void AccountConfigBinderState::askForMissingConfig()
@@ -270,8 +294,13 @@ QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
             const QString tag = m_heldTag;
             QList<TunnelConfig> served = m_heldServed;
             QList<TunnelConfig> previous = tunnel.configs();
-            auto sync = tunnel.syncManagedConfigs(served);
-            co_await std::move(sync);
+            try {
+                auto sync = tunnel.syncManagedConfigs(served);
+                co_await std::move(sync);
+            } catch (const TunnelStoreError &) {
+                // In force for this run, and already in the log: applying it again on every
+                // notification would only fail again.
+            }
             if (self)
                 m_lastAppliedTag = tag;
             auto hotApply =

@@ -58,6 +58,8 @@ public:
 
     bool applying() const { return m_applying; }
     bool refreshTimerActive() const { return m_refreshTimer.isActive(); }
+    // An ask of the binder's own is being answered.
+    bool refreshInFlight() const { return m_refreshing; }
     const std::optional<QString> &lastAppliedTag() const { return m_lastAppliedTag; }
 
     // Hands the held configuration to the tunnel holder when it is new to it.
@@ -81,7 +83,11 @@ private:
     void _onAccountChange();
     void _onTunnelChange();
     void onFirstFrame();
+    // Asks the account holder for the configuration, unless an ask of the binder's own is still
+    // being answered (the first frame, the timer, a resume and a missing configuration may all
+    // ask at once).
     void startRefresh();
+    QCoro::Task<void> refreshOnce();
     void askForMissingConfig();
     QCoro::Task<bool> describeHeld(const nlohmann::ordered_json &config,
                                    const LocationSelection &selection);
@@ -99,6 +105,7 @@ private:
     bool m_listening = false;
     bool m_applying = false;
     bool m_shown = false;
+    bool m_refreshing = false;
     QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_accountConnection;
     QMetaObject::Connection m_tunnelConnection;

@@ -27,12 +27,17 @@ std::optional<PolicyAccount::Json> AccountPolicyAdapter::serverConfig() const
     return m_account.serverConfig();
 }
 
+quint64 AccountPolicyAdapter::serverConfigRevision() const
+{
+    return m_account.serverConfigRevision();
+}
+
 QCoro::Task<std::optional<PolicyAccount::Json>> AccountPolicyAdapter::fetchPolicyPref()
 {
     return m_account.fetchPolicyPref();
 }
 
-QCoro::Task<void> AccountPolicyAdapter::savePolicyOverlay(Json overlay, QString routingMode)
+QCoro::Task<void> AccountPolicyAdapter::savePolicyOverlay(std::function<Upload()> current)
 {
-    return m_account.savePolicyOverlay(std::move(overlay), std::move(routingMode));
+    return m_account.savePolicyOverlayFrom(std::move(current));
 }

@@ -14,8 +14,9 @@ public:
     bool hasService() const override;
     QString meAccountId() const override;
     std::optional<Json> serverConfig() const override;
+    quint64 serverConfigRevision() const override;
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override;
-    QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode) override;
+    QCoro::Task<void> savePolicyOverlay(std::function<Upload()> current) override;
 
 private:
     AccountProvider &m_account;

@@ -2,6 +2,7 @@
 
 #include "account/account_keys.h"
 #include "account/device_id_service.h"
+#include "account/server_url_rule.h"
 #include "controlplane/account_service.h"
 #include "controlplane/config_event_stream.h"
 #include "platform/preference_store.h"
@@ -11,9 +12,6 @@
 #include "tunnel/tunnel_config.h"
 #include "util/async.h"
 #include "util/record_format_error.h"
-
-#include <QHostAddress>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -25,14 +23,6 @@ void releaseStream(ConfigEventStream *stream)
     // The stream may be the sender of the signal being handled.
     stream->stop();
     stream->deleteLater();
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // The stored JSON text under `key` as an object, or nothing.
@@ -93,18 +83,9 @@ QString AccountProvider::webOrigin() const
 
 std::optional<QString> AccountProvider::serverUrlProblem(const QString &url)
 {
-    const QString trimmed = url.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl parsed(trimmed, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty())
-        return QStringLiteral("the server address must be an absolute https:// address");
-    const QString scheme = parsed.scheme().toLower();
-    if (scheme == u"https")
-        return std::nullopt;
-    if (scheme == u"http" && isLoopbackHost(parsed.host()))
-        return std::nullopt;
-    return QStringLiteral("the server address must start with https://");
+    if (const auto problem = ServerUrlRule::check(url))
+        return ServerUrlRule::describe(*problem);
+    return std::nullopt;
 }
 
 std::shared_ptr<AccountService> AccountProvider::makeService(const QString &url) const
@@ -151,9 +132,12 @@ QCoro::Task<void> AccountProvider::load()
     installServerUrl(m_serverUrl.value_or(QString()));
     _publishControlPlaneUrls();
 
-    std::optional<Session> stored_session = co_await _readStoredSession();
-    if (stored_session)
+    bool fromSecureStore = false;
+    std::optional<Session> stored_session = co_await _readStoredSession(&fromSecureStore);
+    if (stored_session) {
         m_session = std::move(stored_session);
+        m_sessionReadFromSecureStore = fromSecureStore;
+    }
 
     if (const auto cached = storedObject(m_prefs, AccountKeys::meCache())) {
         try {

@@ -2,6 +2,7 @@
 
 #include "account/refresh_report.h"
 #include "account/session_file_store.h"
+#include "account/sign_out_timings.h"
 #include "controlplane/api_exception.h"
 #include "controlplane/auth_exception.h"
 #include "controlplane/records/device_session.h"
@@ -68,6 +69,8 @@ struct AccountTimings
     // Reopen delays of the configuration event stream: the first, doubled up to the last.
     std::chrono::milliseconds streamBackoffFirst = std::chrono::seconds(1);
     std::chrono::milliseconds streamBackoffMax = std::chrono::seconds(30);
+    // The limits of every sign-out's tear-down.
+    SignOutTimings signOut;
 };
 
 // The account holder's seams besides the two stores. Empty members mean the real thing.
@@ -111,7 +114,14 @@ public:
     QString webOrigin() const;
     // The control-plane client for the server URL; null while there is none.
     AccountService *service() const { return m_service.get(); }
+    // The same client for a caller that awaits it: a change of server address replaces the
+    // holder's client, and this keeps the one in use alive until its requests end.
+    std::shared_ptr<AccountService> sharedService() const { return m_service; }
     const std::optional<Session> &session() const { return m_session; }
+    // The session held is the one load() read from the secure store, not one signed in during
+    // this run (held in memory only when the store cannot be written) nor an older installation's
+    // copy.
+    bool sessionReadFromSecureStore() const { return m_sessionReadFromSecureStore; }
     const std::optional<MeResponse> &me() const { return m_me; }
     const std::optional<SubscriptionInfo> &subscription() const { return m_subscription; }
     const std::optional<Json> &serverConfig() const { return m_serverConfig; }
@@ -123,6 +133,11 @@ public:
     bool loggingIn() const { return m_loggingIn; }
     const std::optional<QString> &loginError() const { return m_loginError; }
     bool manualRefreshInFlight() const { return m_manualRefreshInFlight; }
+    // A configuration fetch of this session is under way.
+    bool configRefreshInFlight() const
+    {
+        return m_configRefreshEpoch == m_sessionEpoch && m_configRefresh->inFlight();
+    }
     // A configuration refresh has ended since the configuration was last forgotten.
     bool configAttempted() const { return m_configAttempted; }
     const QStringList &serverFronts() const { return m_serverFronts; }
@@ -161,9 +176,15 @@ public:
     // Takes over a session another flow obtained (the QR sign-in).
     QCoro::Task<bool> adoptSession(Session session);
     QCoro::Task<bool> approveQrLogin(QString approverDeviceLabel, QString nonce);
+    // The same, telling why it failed: none on success, else a snake_case code: "not_logged_in",
+    // the control plane's own code (such as "qr_nonce_used"), "server_error", "network_error"
+    // or "unexpected_error".
+    QCoro::Task<std::optional<QString>> approveQrLoginFailure(QString approverDeviceLabel,
+                                                              QString nonce);
     QCoro::Task<WebHandoff> createWebHandoff(QString returnTo = QString());
     void clearLoginError();
-    // Local sign-out first; the control plane is told afterwards, without waiting.
+    // Local sign-out first; the control plane is told afterwards, without waiting. This is only
+    // the account holder's part: a whole sign-out goes through performSignOut.
     QCoro::Task<void> logout();
     // Pulls the account record; never fails.
     QCoro::Task<void> refreshMe();
@@ -194,6 +215,9 @@ public:
     // with the document's other members unchanged, then hands it to the core. Throws
     // AccountStateError "server_url_missing" without a client; request failures reach the caller.
     QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode = QString());
+    // The same with the overlay and mode read from `current` once the document has been read,
+    // right before the write goes out, so that the write carries the newest state.
+    QCoro::Task<void> savePolicyOverlayFrom(std::function<std::pair<Json, QString>()> current);
 
     // AccountStateError "server_url_missing" without a client; failures reach the caller.
     QCoro::Task<void> attachEmail(QString email, QString password);
@@ -242,6 +266,7 @@ public:
         -> QCoro::Task<QuietOutcome<typename std::invoke_result_t<F, QString>::value_type>>;
 
     // --- the account configuration
+    // One conditional fetch at a time: a caller that arrives while one runs receives its report.
     QCoro::Task<RefreshReport> refreshConfig();
     QCoro::Task<RefreshReport> forceRefreshConfig();
     QCoro::Task<RefreshReport> refreshNow();
@@ -270,7 +295,10 @@ private:
     // Session storage and token refresh.
     QCoro::Task<void> _storeSession(Session session);
     QCoro::Task<bool> _tryStoreSession(Session session);
-    QCoro::Task<std::optional<Session>> _readStoredSession();
+    // The three secure keys, refresh token first; a null `expires` is not written.
+    QCoro::Task<bool> writeSessionKeys(QString access, QString refresh, QString expires);
+    // `fromSecureStore`, when given, tells whether the session came from the secure store.
+    QCoro::Task<std::optional<Session>> _readStoredSession(bool *fromSecureStore = nullptr);
     QCoro::Task<Session> _refreshSession();
     QCoro::Task<Session> _refreshWithRecovery(QString refreshToken);
     QCoro::Task<Session> refreshForEpoch(quint64 epoch, QString refreshToken);
@@ -279,6 +307,9 @@ private:
     QCoro::Task<bool> _authRejectionIsGenuine();
     void _publishControlPlaneUrls();
     QCoro::Task<void> removeSessionKeys();
+    // A confirmed token rejection: the whole sign-out tear-down with the tunnel holder, or
+    // logout() alone when the holder has none.
+    QCoro::Task<void> signOutAfterRejection();
     // Ends a session on the server without waiting, limited in time; its failure is ignored.
     void sendLogout(std::shared_ptr<AccountService> service, const QString &refreshToken);
     // Replaces the session with one from a sign-in; earlier refreshes no longer belong to it.
@@ -307,12 +338,21 @@ private:
     QCoro::Task<QList<LocationCountry>> fetchLocations();
 
     // The configuration.
+    QCoro::Task<RefreshReport> fetchConfig();
+    // For a caller that knows the running fetch may be out of date (the selection changed, an
+    // event announced a change, the cache was forgotten): a fetch that starts after it.
+    QCoro::Task<RefreshReport> refreshConfigAfterCurrent();
+    SingleFlight<RefreshReport> &configRefresh();
     QCoro::Task<void> _resetConfigCache();
     QCoro::Task<void> restoreConfigCache();
     void markConfigAttempted();
     void _setServerConfig(std::optional<Json> config);
     void _openConfigStream();
     QCoro::Task<void> openConfigStream();
+    void onConfigStreamOpened();
+    void onConfigStreamFailed(std::exception_ptr error);
+    // A token the stream refused: refreshed and tried once more, then the rejection rule.
+    QCoro::Task<void> afterConfigStreamRejected(bool retried);
     void _scheduleConfigStreamReconnect();
 
     PreferenceStore &m_prefs;
@@ -331,6 +371,7 @@ private:
     std::optional<QString> m_serverUrl;
     std::shared_ptr<AccountService> m_service;
     std::optional<Session> m_session;
+    bool m_sessionReadFromSecureStore = false;
     // Changes whenever the session is wiped or replaced by a sign-in, never by a token refresh.
     quint64 m_sessionEpoch = 0;
     std::optional<MeResponse> m_me;
@@ -356,8 +397,16 @@ private:
     // Configuration fetches in start order; an answer older than the last applied one is dropped.
     quint64 m_configFetchesStarted = 0;
     quint64 m_configFetchApplied = 0;
+    // The fetch in flight, of the session m_configRefreshEpoch names.
+    std::unique_ptr<SingleFlight<RefreshReport>> m_configRefresh =
+        std::make_unique<SingleFlight<RefreshReport>>();
+    quint64 m_configRefreshEpoch = 0;
     bool m_configStreamWanted = false;
     bool m_configStreamOpening = false;
+    // The stream was down while wanted: changes announced meanwhile were not heard.
+    bool m_configStreamMissedEvents = false;
+    // The open under way follows a refresh after the stream refused the token.
+    bool m_configStreamRetriedAuth = false;
     std::unique_ptr<ConfigEventStream, void (*)(ConfigEventStream *)> m_configStream;
     QTimer m_configStreamTimer;
     int m_configStreamBackoffMs;

@@ -84,7 +84,36 @@ void AccountProvider::markConfigAttempted()
     notify();
 }
 
+SingleFlight<RefreshReport> &AccountProvider::configRefresh()
+{
+    // A fetch of an earlier session answers nothing for this one: it is left to end alone.
+    if (m_configRefreshEpoch != m_sessionEpoch) {
+        m_configRefresh = std::make_unique<SingleFlight<RefreshReport>>();
+        m_configRefreshEpoch = m_sessionEpoch;
+    }
+    return *m_configRefresh;
+}
+
 QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
+{
+    auto fetch = [this] {
+        return fetchConfig();
+    };
+    auto flight = configRefresh().run(fetch);
+    RefreshReport report = co_await std::move(flight);
+    co_return report;
+}
+
+QCoro::Task<RefreshReport> AccountProvider::refreshConfigAfterCurrent()
+{
+    auto running = configRefresh().waitIdle();
+    co_await std::move(running);
+    auto fetch = refreshConfig();
+    RefreshReport report = co_await std::move(fetch);
+    co_return report;
+}
+
+QCoro::Task<RefreshReport> AccountProvider::fetchConfig()
 {
     if (!m_service || !m_session) {
         markConfigAttempted();
@@ -119,8 +148,7 @@ QCoro::Task<RefreshReport> AccountProvider::refreshConfig()
     if (rejected) {
         const bool signOut = co_await _authRejectionShouldLogout();
         if (signOut) {
-            co_await _clearSessionLocal();
-            notify();
+            co_await signOutAfterRejection();
             co_return RefreshReport::of(RefreshOutcome::authExpired);
         }
         markConfigAttempted();
@@ -185,6 +213,9 @@ QCoro::Task<void> AccountProvider::_resetConfigCache()
 
 QCoro::Task<RefreshReport> AccountProvider::forceRefreshConfig()
 {
+    // A conditional fetch under way would answer from the cache about to be forgotten.
+    auto running = configRefresh().waitIdle();
+    co_await std::move(running);
     co_await _resetConfigCache();
     m_configAttempted = false;
     notify();
@@ -274,6 +305,9 @@ void AccountProvider::startConfigStream()
 void AccountProvider::stopConfigStream()
 {
     m_configStreamWanted = false;
+    // Whoever wants the stream again fetches the configuration then.
+    m_configStreamMissedEvents = false;
+    m_configStreamRetriedAuth = false;
     m_configStreamTimer.stop();
     m_configStream.reset();
 }
@@ -306,12 +340,13 @@ QCoro::Task<void> AccountProvider::openConfigStream()
     if (m_configStreamWanted && m_session && m_service) {
         m_configStream.reset(m_service->streamConfigEvents(m_session->accessToken).release());
         ConfigEventStream *stream = m_configStream.get();
+        connect(stream, &ConfigEventStream::opened, this, &AccountProvider::onConfigStreamOpened);
         connect(stream, &ConfigEventStream::event, this, [this](const QString &) {
             m_configStreamBackoffMs = int(m_timings.streamBackoffFirst.count());
-            startDetached(refreshConfig(), QStringLiteral("configuration refresh"));
+            // A fetch under way may have been answered before the change.
+            startDetached(refreshConfigAfterCurrent(), QStringLiteral("configuration refresh"));
         });
-        connect(stream, &ConfigEventStream::failed, this,
-                [this](std::exception_ptr) { _scheduleConfigStreamReconnect(); });
+        connect(stream, &ConfigEventStream::failed, this, &AccountProvider::onConfigStreamFailed);
         connect(stream, &ConfigEventStream::finished, this,
                 &AccountProvider::_scheduleConfigStreamReconnect);
         stream->start();
@@ -319,11 +354,80 @@ QCoro::Task<void> AccountProvider::openConfigStream()
     m_configStreamOpening = false;
 }
 
+void AccountProvider::onConfigStreamOpened()
+{
+    m_configStreamRetriedAuth = false;
+    authSucceeded();
+    if (!std::exchange(m_configStreamMissedEvents, false))
+        return;
+    // What changed while the stream was down was announced to nobody: ask once, by tag.
+    startDetached(refreshConfigAfterCurrent(),
+                  QStringLiteral("configuration refresh after the stream reopened"));
+}
+
+void AccountProvider::onConfigStreamFailed(std::exception_ptr error)
+{
+    bool refused = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthException &) {
+        refused = true;
+    } catch (...) {
+    }
+    if (!refused) {
+        _scheduleConfigStreamReconnect();
+        return;
+    }
+    // Released here: the stream's end must not schedule a reopen of its own.
+    m_configStream.reset();
+    startDetached(afterConfigStreamRejected(std::exchange(m_configStreamRetriedAuth, false)),
+                  QStringLiteral("configuration stream token"));
+}
+
+QCoro::Task<void> AccountProvider::afterConfigStreamRejected(bool retried)
+{
+    const quint64 epoch = m_sessionEpoch;
+    if (!retried && m_session) {
+        bool refreshed = false;
+        bool rejected = false;
+        try {
+            Session fresh = co_await _refreshSession();
+            Q_UNUSED(fresh);
+            refreshed = true;
+        } catch (const AuthException &) {
+            rejected = true;
+        } catch (...) {
+        }
+        if (epoch != m_sessionEpoch)
+            co_return;
+        if (refreshed) {
+            m_configStreamRetriedAuth = true;
+            _openConfigStream();
+            co_return;
+        }
+        if (!rejected) {
+            _scheduleConfigStreamReconnect();
+            co_return;
+        }
+    }
+    if (!m_session || epoch != m_sessionEpoch)
+        co_return;
+    const bool signOut = co_await _authRejectionShouldLogout();
+    if (epoch != m_sessionEpoch)
+        co_return;
+    if (signOut) {
+        co_await signOutAfterRejection();
+        co_return;
+    }
+    _scheduleConfigStreamReconnect();
+}
+
 void AccountProvider::_scheduleConfigStreamReconnect()
 {
     m_configStream.reset();
     if (!m_configStreamWanted)
         return;
+    m_configStreamMissedEvents = true;
     m_configStreamTimer.stop();
     m_configStreamTimer.start(m_configStreamBackoffMs);
     const int first = int(m_timings.streamBackoffFirst.count());

@@ -140,7 +140,8 @@ QCoro::Task<void> AccountProvider::setLocationSelection(LocationSelection select
     (void)m_prefs.remove(AccountKeys::configEtag());
     notify();
     if (m_session)
-        startDetached(refreshConfig(), QStringLiteral("configuration refresh after selection"));
+        startDetached(refreshConfigAfterCurrent(),
+                      QStringLiteral("configuration refresh after selection"));
     co_return;
 }
 
@@ -173,13 +174,22 @@ QCoro::Task<std::optional<AccountProvider::Json>> AccountProvider::fetchPolicyPr
 
 QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay, QString routingMode)
 {
+    return savePolicyOverlayFrom(
+        [overlay = std::move(overlay), routingMode = std::move(routingMode)] {
+            return std::pair{overlay, routingMode};
+        });
+}
+
+QCoro::Task<void>
+AccountProvider::savePolicyOverlayFrom(std::function<std::pair<Json, QString>()> current)
+{
     requireService();
     std::shared_ptr<AccountService> service = m_service;
     auto fetch = [service](QString token) {
         return service->getPolicy(std::move(token));
     };
-    auto current = withAccessToken(fetch);
-    const Json document = co_await std::move(current);
+    auto reading = withAccessToken(fetch);
+    const Json document = co_await std::move(reading);
     QString overrideProfile;
     bool disabled = false;
     if (document.is_object()) {
@@ -190,8 +200,10 @@ QCoro::Task<void> AccountProvider::savePolicyOverlay(Json overlay, QString routi
         if (off != document.end() && off->is_boolean())
             disabled = off->get<bool>();
     }
+    const std::pair<Json, QString> next = current();
+    const Json &overlay = next.first;
     const std::optional<QString> mode =
-        routingMode.isEmpty() ? std::nullopt : std::optional<QString>(routingMode);
+        next.second.isEmpty() ? std::nullopt : std::optional<QString>(next.second);
     auto update = [service, disabled, overlay, overrideProfile, mode](QString token) {
         return service->updatePolicy(std::move(token), disabled, overlay, overrideProfile, mode);
     };

@@ -9,6 +9,8 @@
 #include "util/async.h"
 #include "util/with_timeout.h"
 
+#include <vector>
+
 namespace {
 QString expiryText(const QDateTime &at)
 {
@@ -19,6 +21,25 @@ QStringList sessionKeys()
 {
     return {AccountKeys::accessToken(), AccountKeys::refreshToken(),
             AccountKeys::accessExpiresAt()};
+}
+
+// The order the three keys are written in. The refresh token goes first: a crash between two
+// writes then leaves either a refresh token alone (no session; removed at the next start) or
+// the new refresh token beside the previous access token, which still signs in. The other way
+// round, a crash during a token refresh kept the new access token with the refresh token the
+// server had just retired.
+struct KeyWrite
+{
+    QString key;
+    QString value;
+};
+
+std::vector<KeyWrite> writeOrder(const QString &access, const QString &refresh,
+                                 const QString &expires)
+{
+    return {{AccountKeys::refreshToken(), refresh},
+            {AccountKeys::accessToken(), access},
+            {AccountKeys::accessExpiresAt(), expires}};
 }
 
 struct StoredPair
@@ -134,11 +155,19 @@ QCoro::Task<void> AccountProvider::_storeSession(Session session)
 QCoro::Task<bool> AccountProvider::_tryStoreSession(Session session)
 {
     TunnelConfig::setPolicyAccessToken(session.accessToken);
-    const QStringList keys = sessionKeys();
-    const QStringList values = {session.accessToken, session.refreshToken,
-                                expiryText(session.expiresAt)};
-    for (int i = 0; i < keys.size(); ++i) {
-        const std::optional<QString> error = co_await m_secrets.write(keys[i], values[i]);
+    const bool stored = co_await writeSessionKeys(session.accessToken, session.refreshToken,
+                                                  expiryText(session.expiresAt));
+    co_return stored;
+}
+
+QCoro::Task<bool> AccountProvider::writeSessionKeys(QString access, QString refresh,
+                                                    QString expires)
+{
+    const std::vector<KeyWrite> writes = writeOrder(access, refresh, expires);
+    for (const KeyWrite &write : writes) {
+        if (write.value.isNull())
+            continue;
+        const std::optional<QString> error = co_await m_secrets.write(write.key, write.value);
         if (error) {
             CoreConsole::print(QStringLiteral("[account] secure storage write failed: ") + *error);
             co_return false;
@@ -147,10 +176,13 @@ QCoro::Task<bool> AccountProvider::_tryStoreSession(Session session)
     co_return true;
 }
 
-QCoro::Task<std::optional<Session>> AccountProvider::_readStoredSession()
+QCoro::Task<std::optional<Session>> AccountProvider::_readStoredSession(bool *fromSecureStore)
 {
+    if (fromSecureStore)
+        *fromSecureStore = false;
     const QStringList keys = sessionKeys();
     StoredPair pair;
+    bool secureReadable = true;
     std::optional<QString> *targets[] = {&pair.access, &pair.refresh, &pair.expires};
     for (int i = 0; i < keys.size(); ++i) {
         const SecretRead read = co_await m_secrets.read(keys[i]);
@@ -158,10 +190,14 @@ QCoro::Task<std::optional<Session>> AccountProvider::_readStoredSession()
             CoreConsole::print(QStringLiteral("AccountProvider: secure_storage read failed: ") +
                                *read.error);
             pair = StoredPair{};
+            secureReadable = false;
             break;
         }
         *targets[i] = read.value;
     }
+    // What a write cut short left behind: a token without its partner is no session.
+    const bool secureLeftover =
+        secureReadable && !pair.complete() && (pair.access || pair.refresh || pair.expires);
 
     enum class Source
     {
@@ -185,24 +221,19 @@ QCoro::Task<std::optional<Session>> AccountProvider::_readStoredSession()
             source = Source::File;
         }
     }
-    if (!pair.complete())
+    if (!pair.complete()) {
+        if (secureLeftover)
+            co_await removeSessionKeys();
         co_return std::nullopt;
+    }
+    if (fromSecureStore)
+        *fromSecureStore = source == Source::Secure;
 
     if (source != Source::Secure) {
         // The older copy goes only once the secure store holds the session; otherwise it is
         // taken over again at the next start.
-        bool moved = true;
-        const std::optional<QString> values[] = {pair.access, pair.refresh, pair.expires};
-        for (int i = 0; i < keys.size() && moved; ++i) {
-            if (!values[i])
-                continue;
-            const std::optional<QString> error = co_await m_secrets.write(keys[i], *values[i]);
-            if (error) {
-                CoreConsole::print(QStringLiteral("[account] secure storage write failed: ") +
-                                   *error);
-                moved = false;
-            }
-        }
+        const bool moved = co_await writeSessionKeys(*pair.access, *pair.refresh,
+                                                     pair.expires.value_or(QString()));
         if (moved && source == Source::Preferences) {
             for (const QString &key : keys)
                 (void)m_prefs.remove(key);
@@ -237,6 +268,7 @@ void AccountProvider::beginSession(Session session)
 {
     ++m_sessionEpoch;
     m_session = std::move(session);
+    m_sessionReadFromSecureStore = false;
 }
 
 QCoro::Task<void> AccountProvider::_clearSessionLocal()
@@ -244,6 +276,7 @@ QCoro::Task<void> AccountProvider::_clearSessionLocal()
     stopConfigStream();
     ++m_sessionEpoch;
     m_session.reset();
+    m_sessionReadFromSecureStore = false;
     m_me.reset();
     _setServerConfig(std::nullopt);
     m_configEtag.reset();

@@ -1,6 +1,7 @@
 #include "account/account_keys.h"
 #include "account/account_provider.h"
 #include "account/device_id_service.h"
+#include "account/perform_sign_out.h"
 #include "controlplane/account_service.h"
 #include "native/core_console.h"
 #include "net/http_client.h"
@@ -213,19 +214,36 @@ QCoro::Task<DeviceIdentity> AccountProvider::_signupIdentity()
 
 QCoro::Task<bool> AccountProvider::approveQrLogin(QString approverDeviceLabel, QString nonce)
 {
+    auto approving = approveQrLoginFailure(std::move(approverDeviceLabel), std::move(nonce));
+    const std::optional<QString> failure = co_await std::move(approving);
+    co_return !failure;
+}
+
+QCoro::Task<std::optional<QString>>
+AccountProvider::approveQrLoginFailure(QString approverDeviceLabel, QString nonce)
+{
     if (!m_service || !m_session)
-        co_return false;
+        co_return QStringLiteral("not_logged_in");
     std::shared_ptr<AccountService> service = m_service;
     auto approve = [service, approverDeviceLabel, nonce](QString token) {
         return service->qrApprove(token, approverDeviceLabel, nonce);
     };
+    std::optional<QString> failure;
     try {
         auto request = withAccessToken(approve);
         co_await std::move(request);
+    } catch (const AuthException &e) {
+        failure = e.code();
+    } catch (const ApiException &e) {
+        // A code of the service's own, or "HTTP <status>: <body>" from a server in trouble.
+        const bool coded = !e.message().startsWith(QLatin1String("HTTP "));
+        failure = coded && e.statusCode() < 500 ? e.message() : QStringLiteral("server_error");
+    } catch (const HttpClientError &) {
+        failure = QStringLiteral("network_error");
     } catch (...) {
-        co_return false;
+        failure = QStringLiteral("unexpected_error");
     }
-    co_return true;
+    co_return failure;
 }
 
 QCoro::Task<WebHandoff> AccountProvider::createWebHandoff(QString returnTo)
@@ -258,6 +276,17 @@ QCoro::Task<void> AccountProvider::logout()
     notify();
     if (service && refreshToken)
         sendLogout(service, *refreshToken);
+}
+
+QCoro::Task<void> AccountProvider::signOutAfterRejection()
+{
+    if (!m_tunnel) {
+        auto wipe = logout();
+        co_await std::move(wipe);
+        co_return;
+    }
+    auto teardown = _tearDownLocally(*this, nullptr, QStringLiteral("auth_expired"), *m_tunnel);
+    co_await std::move(teardown);
 }
 
 void AccountProvider::writeMeCache()
@@ -295,10 +324,8 @@ QCoro::Task<void> AccountProvider::_pullMe()
     }
     if (rejected && epoch == m_sessionEpoch) {
         const bool signOut = co_await _authRejectionShouldLogout();
-        if (signOut) {
-            co_await _clearSessionLocal();
-            notify();
-        }
+        if (signOut)
+            co_await signOutAfterRejection();
     }
 }
 

@@ -53,6 +53,7 @@ void BrandProvider::attachAccount(AccountProvider &account)
 {
     if (!account.session()) {
         m_service.reset();
+        m_fetchedForSession = false;
         if (!(m_brand == RuntimeBrand())) {
             m_brand = RuntimeBrand();
             _clearCache();
@@ -64,7 +65,8 @@ void BrandProvider::attachAccount(AccountProvider &account)
         return;
     if (!m_service)
         m_service = std::make_shared<BrandService>(account, m_makeClient());
-    startDetached(refresh(), QStringLiteral("brand refresh"));
+    if (!m_fetchedForSession)
+        startDetached(refresh(), QStringLiteral("brand refresh"));
 }
 
 QCoro::Task<void> BrandProvider::refresh()
@@ -76,9 +78,11 @@ QCoro::Task<void> BrandProvider::refresh()
     const std::shared_ptr<BrandService> service = m_service;
     QPointer<BrandProvider> self(this);
     std::optional<RuntimeBrand> fetched;
+    bool answered = false;
     try {
         auto fetch = service->fetch();
         fetched = co_await std::move(fetch);
+        answered = fetched.has_value();
     } catch (...) {
         print(u"brand: refresh failed, keeping last known: " +
               describeException(std::current_exception()));
@@ -89,6 +93,9 @@ QCoro::Task<void> BrandProvider::refresh()
     // A sign-out meanwhile dropped the service: its late answer must not bring the brand back.
     if (m_service != service)
         co_return;
+    // A failure is tried again at the next change of the account holder.
+    if (answered)
+        m_fetchedForSession = true;
     if (fetched && !(*fetched == m_brand)) {
         m_brand = std::move(*fetched);
         emit changed();

@@ -15,7 +15,7 @@ class HttpClient;
 class PreferenceStore;
 
 // The brand state holder: the built-in brand, then the one cached by the last run, then the
-// signed-in account's; back to the built-in brand at sign-out.
+// signed-in account's, fetched once per sign-in; back to the built-in brand at sign-out.
 class BrandProvider final : public QObject
 {
     Q_OBJECT
@@ -35,7 +35,9 @@ public:
 
     // Reads the cache once per holder.
     void hydrate();
-    // Called with the account holder at creation and after each of its notifications.
+    // Called with the account holder at creation and after each of its notifications. The
+    // account holder notifies on every busy flag, record and configuration change, so the brand
+    // is fetched only until one fetch of this signed-in session has succeeded.
     void attachAccount(AccountProvider &account);
     // Single-flight: a call while a fetch runs returns at once. Never fails.
     QCoro::Task<void> refresh();
@@ -53,6 +55,8 @@ private:
     std::shared_ptr<BrandService> m_service;
     bool m_hydrated = false;
     bool m_refreshing = false;
+    // A fetch has been answered since the account was last seen signed in.
+    bool m_fetchedForSession = false;
 };
 
 // The brand a screen shows: its brand holder's, or the built-in brand when it has none.

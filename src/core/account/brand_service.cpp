@@ -3,36 +3,22 @@
 #include "account/account_provider.h"
 #include "controlplane/api_exception.h"
 #include "controlplane/records/api_fields.h"
-#include "net/http_client.h"
-#include "util/with_timeout.h"
-
-#include <stdexcept>
+#include "net/http_exchange.h"
 
 namespace {
-QCoro::Task<RuntimeBrand> getBrand(std::shared_ptr<HttpClient> client, QUrl url, QString token)
-{
-    const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
-    auto sending = client->get(std::move(url), headers);
-    HttpResponse response = co_await std::move(sending);
-    auto reading = response.readAll();
-    const QByteArray body = co_await std::move(reading);
-    const int status = response.status();
-    if (status == 401)
-        throw ApiException(QStringLiteral("unauthorized"), 401);
-    if (status < 200 || status > 299)
-        throw ApiException(u"http_" + QString::number(status), status);
-    co_return RuntimeBrand::fromJson(ApiFields::parseObject(body, "RuntimeBrand"));
-}
-
 QCoro::Task<RuntimeBrand> getBrandWithin(std::shared_ptr<HttpClient> client, QUrl url,
                                          QString token, std::chrono::milliseconds limit)
 {
-    auto request = getBrand(std::move(client), std::move(url), std::move(token));
-    std::optional<RuntimeBrand> brand = co_await withTimeout(std::move(request), limit);
-    if (!brand)
-        throw std::runtime_error("brand request timed out after " + std::to_string(limit.count()) +
-                                 " ms");
-    co_return std::move(*brand);
+    HttpRequest request;
+    request.url = std::move(url);
+    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    auto exchanging = HttpExchange::run(std::move(client), std::move(request), limit);
+    const HttpExchange::Reply reply = co_await std::move(exchanging);
+    if (reply.status == 401)
+        throw ApiException(QStringLiteral("unauthorized"), 401);
+    if (!reply.ok())
+        throw ApiException(u"http_" + QString::number(reply.status), reply.status);
+    co_return RuntimeBrand::fromJson(ApiFields::parseObject(reply.body, "RuntimeBrand"));
 }
 } // namespace
 

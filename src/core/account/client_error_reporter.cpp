@@ -2,22 +2,12 @@
 
 #include "account/account_provider.h"
 #include "native/core_console.h"
-#include "net/http_client.h"
+#include "net/http_exchange.h"
 #include "net/user_agent.h"
-#include "util/with_timeout.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-QCoro::Task<void> sendReport(std::shared_ptr<HttpClient> client, HttpRequest request)
-{
-    auto sending = client->send(std::move(request));
-    HttpResponse response = co_await std::move(sending);
-    // The answer is ignored; reading it only lets the transfer finish cleanly.
-    auto reading = response.readAll();
-    co_await std::move(reading);
-}
-
 void printFailure(const QString &error)
 {
     CoreConsole::print(QStringLiteral("ClientErrorReporter: report failed: ") + error);
@@ -65,10 +55,13 @@ QCoro::Task<void> ClientErrorReporter::report(QString message, QString serverAdd
     // reporter while a report is on its way.
     const auto limit = m_answerLimit;
     try {
-        auto sending = sendReport(m_client, std::move(request));
-        const bool answered = co_await withTimeout(std::move(sending), limit);
-        if (!answered)
-            printFailure(QStringLiteral("no answer within %1 ms").arg(limit.count()));
+        // The answer is ignored; it is read only so that the transfer ends cleanly.
+        auto sending = HttpExchange::run(m_client, std::move(request), limit);
+        co_await std::move(sending);
+    } catch (const HttpClientError &error) {
+        printFailure(error.code() == QNetworkReply::TimeoutError
+                         ? QStringLiteral("no answer within %1 ms").arg(limit.count())
+                         : error.message());
     } catch (const std::exception &error) {
         printFailure(QString::fromUtf8(error.what()));
     } catch (...) {

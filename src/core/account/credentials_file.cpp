@@ -43,6 +43,10 @@ CredentialsFile::Outcome CredentialsFile::save(const UserFolders &folders,
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return {std::nullopt, file.errorString()};
+        // The passphrase is the only key to the account: for the user's eyes only. Set on the
+        // file before anything is written to it, and kept when it replaces an earlier one.
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return {std::nullopt, file.errorString()};
         const QByteArray bytes = text.toUtf8();
         if (file.write(bytes) != bytes.size() || !file.commit())
             return {std::nullopt, file.errorString()};

@@ -22,7 +22,8 @@ public:
     // The Downloads folder when it exists, else the Documents folder (created when missing).
     // Throws when there is neither.
     static QString chooseFolder(const UserFolders &folders);
-    // Writes `text` to the file for `accountNumber`, replacing an earlier one, and flushes it.
+    // Writes `text` to the file for `accountNumber`, replacing an earlier one, and flushes it;
+    // only its owner may read or write it.
     static Outcome save(const UserFolders &folders, const QString &accountNumber,
                         const QString &text);
 };

@@ -22,8 +22,9 @@ QString limitText(std::chrono::milliseconds limit)
 } // namespace
 
 QCoro::Task<void> _tearDownLocally(AccountProvider &account, LockProvider *lock, QString label,
-                                   TunnelProvider &tunnel, SignOutTimings timings)
+                                   TunnelProvider &tunnel)
 {
+    const SignOutTimings timings = account.timings().signOut;
     const QString tag = u'[' + label + u"] ";
     const TunnelState state = tunnel.state();
     clientLog(tag + u"starting — connected=" +
@@ -59,6 +60,16 @@ QCoro::Task<void> _tearDownLocally(AccountProvider &account, LockProvider *lock,
         clientLog(tag + u"resetAccountState failed: " + failureText());
     }
 
+    // The next account must not route by this one's exceptions and mode.
+    if (SplitTunnelProvider *split = tunnel.splitTunnel()) {
+        try {
+            auto reset = split->resetForAccountChange();
+            co_await std::move(reset);
+        } catch (...) {
+            clientLog(tag + u"split tunnel reset failed: " + failureText());
+        }
+    }
+
     // Not guarded: a failing logout must reach the caller.
     auto logout = account.logout();
     co_await std::move(logout);
@@ -75,20 +86,18 @@ QCoro::Task<void> _tearDownLocally(AccountProvider &account, LockProvider *lock,
 }
 
 QCoro::Task<void> performSignOut(AccountProvider &account, TunnelProvider &tunnel,
-                                 LockProvider *lock, SignOutTimings timings)
+                                 LockProvider *lock)
 {
-    auto teardown = _tearDownLocally(account, lock, QStringLiteral("sign_out"), tunnel, timings);
+    auto teardown = _tearDownLocally(account, lock, QStringLiteral("sign_out"), tunnel);
     co_await std::move(teardown);
 }
 
-QCoro::Task<void> performAccountDeletion(AccountProvider &account, TunnelProvider &tunnel,
-                                         SignOutTimings timings)
+QCoro::Task<void> performAccountDeletion(AccountProvider &account, TunnelProvider &tunnel)
 {
     clientLog(QStringLiteral("[delete_account] asking the server to delete the account"));
     auto deletion = account.deleteAccount();
     co_await std::move(deletion);
     clientLog(QStringLiteral("[delete_account] server confirmed — tearing down locally"));
-    auto teardown =
-        _tearDownLocally(account, nullptr, QStringLiteral("delete_account"), tunnel, timings);
+    auto teardown = _tearDownLocally(account, nullptr, QStringLiteral("delete_account"), tunnel);
     co_await std::move(teardown);
 }

@@ -33,9 +33,8 @@ void AnnouncementService::check(const HttpExchange::Reply &reply)
 
 QCoro::Task<QList<Announcement>> AnnouncementService::fetch(QString languageCode)
 {
-    QList<Announcement> out;
     if (!ready())
-        co_return out;
+        co_return QList<Announcement>{};
     HttpRequest request;
     request.url = QUrl(*m_account->serverUrl() + QStringLiteral("/v1/me/announcements"));
     if (!languageCode.isEmpty())
@@ -43,13 +42,19 @@ QCoro::Task<QList<Announcement>> AnnouncementService::fetch(QString languageCode
     auto sending = AuthorizedExchange::run(*m_account, m_client, std::move(request), m_limit,
                                            &AnnouncementService::check);
     const HttpExchange::Reply reply = co_await std::move(sending);
-    const Json json = RecordFields::parseObject(reply.body, "Announcements");
+    co_return _parseList(reply.body);
+}
+
+QList<Announcement> AnnouncementService::_parseList(const QByteArray &body)
+{
+    const Json json = RecordFields::parseObject(body, "Announcements");
     const Json *list = RecordFields::list(json, "Announcements", "announcements");
+    QList<Announcement> out;
     if (!list)
-        co_return out;
+        return out;
     for (const Json &item : *list)
         out.append(Announcement::fromJson(item));
-    co_return out;
+    return out;
 }
 
 QCoro::Task<void> AnnouncementService::dismiss(QString id)

@@ -33,6 +33,8 @@ public:
     QCoro::Task<void> dismiss(QString id);
 
     static void check(const HttpExchange::Reply &reply);
+    // The announcements of an answer body; RecordFormatError for one that cannot be read.
+    static QList<Announcement> _parseList(const QByteArray &body);
 
 private:
     bool ready() const;

@@ -17,20 +17,17 @@ struct AccountService::Call
 {
     std::shared_ptr<HttpClient> client;
     HttpRequest request;
-    bool mayRepeat = true;
     const Clock *clock = nullptr;
 
-    QCoro::Task<HttpResponse> send() { return sendThrough(client, std::move(request), mayRepeat); }
+    // The failover client sends a POST to another base only when it never reached the first:
+    // every POST of this API changes the server's state (a refresh rotates the tokens, a
+    // sign-in opens a session), so a copy of a delivered one would do it twice.
+    QCoro::Task<HttpResponse> send() { return sendThrough(client, std::move(request)); }
 
     // Keeps the client alive for as long as the request runs.
     static QCoro::Task<HttpResponse> sendThrough(std::shared_ptr<HttpClient> client,
-                                                 HttpRequest request, bool mayRepeat)
+                                                 HttpRequest request)
     {
-        if (auto failover = std::dynamic_pointer_cast<FailoverHttpClient>(client)) {
-            co_return co_await failover->send(
-                std::move(request), mayRepeat ? FailoverHttpClient::Repeat::Allowed
-                                              : FailoverHttpClient::Repeat::OnlyIfUndelivered);
-        }
         co_return co_await client->send(std::move(request));
     }
 };
@@ -113,12 +110,10 @@ QUrl AccountService::endpoint(const QString &path) const
 }
 
 AccountService::Call AccountService::prepare(QByteArray method, const QString &path,
-                                             HttpHeaders headers, std::optional<Json> body,
-                                             bool mayRepeat) const
+                                             HttpHeaders headers, std::optional<Json> body) const
 {
     Call call;
     call.client = _client;
-    call.mayRepeat = mayRepeat;
     call.clock = &m_clock;
     call.request.method = std::move(method);
     call.request.url = endpoint(path);
@@ -265,8 +260,7 @@ AccountService::passphraseSignup(DeviceIdentity identity, QString language, QStr
     body["referral_code"] = utf8(referralCode);
     mergeIdentity(body, identity);
     // A repeated sign-up would create a second account.
-    Call call =
-        prepare("POST", QStringLiteral("/v1/auth/passphrase/signup"), plainHeaders(), body, false);
+    Call call = prepare("POST", QStringLiteral("/v1/auth/passphrase/signup"), plainHeaders(), body);
     HttpResponse response = co_await call.send();
     if (response.status() == 403) {
         const QByteArray body = co_await response.readAll();
@@ -312,7 +306,7 @@ QCoro::Task<Session> AccountService::registerAccount(DeviceIdentity identity, QS
     body["language"] = utf8(language);
     body["referral_code"] = utf8(referralCode);
     mergeIdentity(body, identity);
-    Call call = prepare("POST", QStringLiteral("/v1/auth/register"), plainHeaders(), body, false);
+    Call call = prepare("POST", QStringLiteral("/v1/auth/register"), plainHeaders(), body);
     HttpResponse response = co_await call.send();
     switch (response.status()) {
     case 409:
@@ -344,8 +338,7 @@ QCoro::Task<Session> AccountService::oauthGoogle(DeviceIdentity identity, QStrin
     body["language"] = utf8(language);
     body["referral_code"] = utf8(referralCode);
     mergeIdentity(body, identity);
-    Call call =
-        prepare("POST", QStringLiteral("/v1/auth/oauth/google"), plainHeaders(), body, false);
+    Call call = prepare("POST", QStringLiteral("/v1/auth/oauth/google"), plainHeaders(), body);
     HttpResponse response = co_await call.send();
     switch (response.status()) {
     case 401:
@@ -493,8 +486,8 @@ QCoro::Task<void> AccountService::qrApprove(QString accessToken, QString deviceL
     body["nonce"] = utf8(nonce);
     body["device_label"] = utf8(deviceLabel);
     // Approving twice would report the first approval as a used nonce.
-    Call call = prepare("POST", QStringLiteral("/v1/auth/qr/approve"), _authHeaders(accessToken),
-                        body, false);
+    Call call =
+        prepare("POST", QStringLiteral("/v1/auth/qr/approve"), _authHeaders(accessToken), body);
     HttpResponse response = co_await call.send();
     switch (response.status()) {
     case 409:
@@ -728,8 +721,8 @@ QCoro::Task<void> AccountService::attachEmail(QString accessToken, QString email
     body["email"] = utf8(email);
     body["password"] = utf8(password);
     // A repeat after a lost answer would be refused as "email_taken" by the first one.
-    Call call = prepare("POST", QStringLiteral("/v1/me/auth/email"), _authHeaders(accessToken),
-                        body, false);
+    Call call =
+        prepare("POST", QStringLiteral("/v1/me/auth/email"), _authHeaders(accessToken), body);
     HttpResponse response = co_await call.send();
     if (response.status() == 409)
         throw ApiException(QStringLiteral("email_taken"), 409);
@@ -791,8 +784,8 @@ QCoro::Task<PromoRedemption> AccountService::redeemPromo(QString accessToken, QS
     Json body = Json::object();
     body["code"] = utf8(code);
     // A repeat after a lost answer would report the redeemed code as already used.
-    Call call = prepare("POST", QStringLiteral("/v1/me/promo/redeem"), _authHeaders(accessToken),
-                        body, false);
+    Call call =
+        prepare("POST", QStringLiteral("/v1/me/promo/redeem"), _authHeaders(accessToken), body);
     HttpResponse response = co_await call.send();
     switch (response.status()) {
     case 400:
@@ -833,8 +826,7 @@ QCoro::Task<void> AccountService::redeemReferral(QString accessToken, QString co
     Json body = Json::object();
     body["code"] = utf8(code);
     // A repeat after a lost answer would be refused as a conflict by the first one.
-    Call call =
-        prepare("POST", QStringLiteral("/v1/me/referral"), _authHeaders(accessToken), body, false);
+    Call call = prepare("POST", QStringLiteral("/v1/me/referral"), _authHeaders(accessToken), body);
     HttpResponse response = co_await call.send();
     switch (response.status()) {
     case 400:

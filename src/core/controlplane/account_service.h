@@ -147,7 +147,7 @@ private:
     QUrl endpoint(const QString &path) const;
     // The request of one operation, with what it needs to be sent after the service is gone.
     Call prepare(QByteArray method, const QString &path, HttpHeaders headers,
-                 std::optional<Json> body, bool mayRepeat = true) const;
+                 std::optional<Json> body) const;
     static QCoro::Task<Session> credentialSession(Call call);
 
     QString m_baseUrl;

@@ -52,6 +52,10 @@ void ConfigEventStream::attach(HttpResponse response)
         return;
     }
     m_response.emplace(std::move(response));
+    QPointer<ConfigEventStream> alive(this);
+    emit opened();
+    if (!alive || m_closed)
+        return;
     QNetworkReply *reply = m_response->reply();
     if (!reply) {
         close();

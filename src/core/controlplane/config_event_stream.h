@@ -11,9 +11,9 @@
 #include <optional>
 
 // The server's announcements of configuration changes. Nothing is sent until start(); then
-// every event name arrives through event(), a failure through failed(), and finished() closes
-// the stream, always last and exactly once. Destroying the stream or stop() releases the
-// connection; no signal follows.
+// opened() tells that the server accepted it, every event name arrives through event(), a
+// failure through failed(), and finished() closes the stream, always last and exactly once.
+// Destroying the stream or stop() releases the connection; no signal follows.
 class ConfigEventStream final : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
     void stop();
 
 signals:
+    // The server accepted the stream; events may follow.
+    void opened();
     void event(const QString &name);
     // AuthException "stream_unauthorized", ApiException "stream_http", HttpClientError or
     // RecordFormatError (malformed UTF-8).

@@ -3,11 +3,12 @@
 #include "platform/local_authenticator.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "util/async.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
-#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -16,6 +17,8 @@ const QString kPinSalt = QStringLiteral("lock_pin_salt");
 const QString kBiometric = QStringLiteral("lock_biometric_enabled");
 const QString kRequireOnConnect = QStringLiteral("lock_require_biometric_on_connect");
 const QString kPolicy = QStringLiteral("lock_policy");
+const QString kWrongPins = QStringLiteral("lock_pin_wrong_entries");
+const QString kRetryAt = QStringLiteral("lock_pin_retry_at");
 
 void throwOnError(const std::optional<QString> &error)
 {
@@ -26,13 +29,14 @@ void throwOnError(const std::optional<QString> &error)
 
 LockProvider::LockProvider(PreferenceStore &preferences, SecureStore &secrets,
                            LocalAuthenticator &authenticator, const Clock &clock,
-                           AppLifecycle *lifecycle, QObject *parent)
+                           AppLifecycle *lifecycle, LockTimings timings, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_secrets(secrets)
     , m_authenticator(authenticator)
     , m_clock(clock)
     , m_lifecycle(lifecycle)
+    , m_timings(timings)
 {
 }
 
@@ -47,18 +51,47 @@ bool LockProvider::validPinFormat(const QString &pin)
     return true;
 }
 
-QString LockProvider::newSalt()
+std::chrono::milliseconds LockProvider::pinRetryWait() const
 {
-    QByteArray bytes(16, Qt::Uninitialized);
-    for (char &b : bytes)
-        b = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+    if (!m_pinRetryAt)
+        return std::chrono::milliseconds(0);
+    const qint64 left = m_clock.now().msecsTo(*m_pinRetryAt);
+    // A clock set back never makes the wait longer than the longest one.
+    return std::clamp(std::chrono::milliseconds(left), std::chrono::milliseconds(0),
+                      m_timings.longestPinWait);
 }
 
-QString LockProvider::hashPin(const QString &salt, const QString &pin)
+void LockProvider::reportWrongPin()
 {
-    const QByteArray input = (salt + u':' + pin).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
+    const int count = m_wrongPins + 1;
+    std::optional<QDateTime> retryAt;
+    const int over = count - m_timings.freeWrongPins;
+    if (over >= 0) {
+        // 30 s, doubled per further entry; past 2^20 the longest wait has long been reached.
+        const std::chrono::milliseconds doubled =
+            m_timings.firstPinWait * (std::int64_t(1) << std::min(over, 20));
+        const std::chrono::milliseconds wait = std::min(doubled, m_timings.longestPinWait);
+        retryAt = m_clock.now().addMSecs(wait.count());
+    }
+    setWrongPins(count, retryAt);
+    emit changed();
+}
+
+void LockProvider::setWrongPins(int count, std::optional<QDateTime> retryAt)
+{
+    m_wrongPins = count;
+    m_pinRetryAt = std::move(retryAt);
+    // Kept so that a restart does not restore the free attempts; a failed write only costs that.
+    if (count == 0) {
+        (void)m_preferences.remove(kWrongPins);
+        (void)m_preferences.remove(kRetryAt);
+        return;
+    }
+    (void)m_preferences.setInt(kWrongPins, count);
+    if (m_pinRetryAt)
+        (void)m_preferences.setInt(kRetryAt, m_pinRetryAt->toMSecsSinceEpoch());
+    else
+        (void)m_preferences.remove(kRetryAt);
 }
 
 QCoro::Task<void> LockProvider::load()
@@ -66,6 +99,10 @@ QCoro::Task<void> LockProvider::load()
     m_biometricEnabled = m_preferences.boolean(kBiometric).value_or(false);
     m_requireBiometricOnConnect = m_preferences.boolean(kRequireOnConnect).value_or(false);
     m_policy = LockPolicyExt::fromKey(m_preferences.string(kPolicy));
+    m_wrongPins = int(std::clamp<qint64>(m_preferences.integer(kWrongPins).value_or(0), 0, 1000));
+    m_pinRetryAt.reset();
+    if (const auto at = m_preferences.integer(kRetryAt))
+        m_pinRetryAt = QDateTime::fromMSecsSinceEpoch(*at).toUTC();
 
     const SecretRead hash = co_await m_secrets.read(kPinHash);
     m_storeUnreadable = !hash.ok();
@@ -92,55 +129,97 @@ QCoro::Task<void> LockProvider::load()
     }
 }
 
+QCoro::Task<QString> LockProvider::storedForm(QString pin)
+{
+    const int iterations = m_timings.pinIterations;
+    auto deriving = onWorkerFor(
+        this, [pin, iterations] { return PinHash::derive(pin, iterations).toStored(); });
+    QString stored = co_await std::move(deriving);
+    co_return stored;
+}
+
 QCoro::Task<bool> LockProvider::setPin(QString pin)
 {
     if (!validPinFormat(pin))
         co_return false;
-    const QString salt = newSalt();
-    const QString hash = hashPin(salt, pin);
+    const QString stored = co_await storedForm(pin);
 
-    // The salt is written first; if the hash then fails to write, the old salt goes back so that
-    // the PIN stored before keeps working.
-    const SecretRead oldSalt = co_await m_secrets.read(kPinSalt);
-    throwOnError(co_await m_secrets.write(kPinSalt, salt));
-    const std::optional<QString> error = co_await m_secrets.write(kPinHash, hash);
-    if (error) {
-        if (oldSalt.ok() && oldSalt.value)
-            (void)co_await m_secrets.write(kPinSalt, *oldSalt.value);
-        else if (oldSalt.ok())
-            (void)co_await m_secrets.remove(kPinSalt);
-        throw std::runtime_error(error->toStdString());
-    }
+    // Salt and key are one item: a write either replaces the stored PIN whole or leaves it.
+    ++m_pinGeneration;
+    throwOnError(co_await m_secrets.write(kPinHash, stored));
+    // The salt of the earlier form is no longer read.
+    (void)co_await m_secrets.remove(kPinSalt);
 
+    setWrongPins(0, std::nullopt);
     m_hasPin = true;
     m_locked = false;
     emit changed();
     co_return true;
 }
 
+QCoro::Task<LockProvider::PinMatch> LockProvider::checkPin(QString pin)
+{
+    const SecretRead item = co_await m_secrets.read(kPinHash);
+    SecretRead salt;
+    if (item.ok() && item.value && PinHash::isLegacyHash(*item.value))
+        salt = co_await m_secrets.read(kPinSalt);
+    if (const auto error = !item.ok() ? item.error : salt.error) {
+        qWarning().noquote() << QStringLiteral(
+                                    "[lock_provider] secure storage unreadable during unlock (%1)")
+                                    .arg(*error);
+        co_return PinMatch{};
+    }
+    if (!item.value)
+        co_return PinMatch{};
+    if (const std::optional<PinHash> stored = PinHash::parse(*item.value)) {
+        const PinHash hash = *stored;
+        auto checking = onWorkerFor(this, [hash, pin] { return hash.matches(pin); });
+        const bool matched = co_await std::move(checking);
+        co_return PinMatch{matched, hash.iterations() < m_timings.pinIterations};
+    }
+    if (!salt.value)
+        co_return PinMatch{};
+    co_return PinMatch{PinHash::legacyMatches(*item.value, *salt.value, pin), true};
+}
+
 QCoro::Task<bool> LockProvider::tryUnlockWithPin(QString pin)
 {
     if (!m_hasPin)
         co_return true;
-    const SecretRead hash = co_await m_secrets.read(kPinHash);
-    SecretRead salt;
-    if (hash.ok())
-        salt = co_await m_secrets.read(kPinSalt);
-    const auto error = !hash.ok() ? hash.error : salt.error;
-    if (error) {
-        qWarning().noquote() << QStringLiteral(
-                                    "[lock_provider] secure storage unreadable during unlock (%1)")
-                                    .arg(*error);
+    if (pinRetryWait().count() > 0)
         co_return false;
+    const quint64 generation = m_checkGeneration;
+    const PinMatch match = co_await checkPin(pin);
+    if (!match.matched || generation != m_checkGeneration)
+        co_return false;
+    if (match.renew)
+        startDetached(renewPin(pin), QStringLiteral("[lock_provider] PIN renewal"));
+    unlocked();
+    co_return true;
+}
+
+QCoro::Task<void> LockProvider::renewPin(QString pin)
+{
+    const quint64 generation = m_pinGeneration;
+    const QString stored = co_await storedForm(pin);
+    // A PIN set or removed meanwhile stays as it is.
+    if (generation != m_pinGeneration || !m_hasPin)
+        co_return;
+    if (const auto error = co_await m_secrets.write(kPinHash, stored)) {
+        qWarning().noquote()
+            << QStringLiteral("[lock_provider] the PIN stays in its earlier form (%1)").arg(*error);
+        co_return;
     }
-    if (!hash.value || !salt.value)
-        co_return false;
-    if (hashPin(*salt.value, pin) != *hash.value)
-        co_return false;
+    (void)co_await m_secrets.remove(kPinSalt);
+}
+
+void LockProvider::unlocked()
+{
     m_locked = false;
     m_backgroundedAt.reset();
+    if (m_wrongPins > 0 || m_pinRetryAt)
+        setWrongPins(0, std::nullopt);
     emit changed();
-    co_return true;
 }
 
 QCoro::Task<bool> LockProvider::promptUser(QString reason)
@@ -161,25 +240,17 @@ QCoro::Task<bool> LockProvider::tryUnlockWithBiometric(QString reason)
     const bool passed = co_await promptUser(reason);
     if (!passed)
         co_return false;
-    m_locked = false;
-    m_backgroundedAt.reset();
-    emit changed();
+    unlocked();
     co_return true;
 }
 
 QCoro::Task<bool> LockProvider::authenticateForConnect(QString reason)
 {
     const bool available = co_await biometricAvailable();
-    if (!available) {
-        if (!m_noVerifierLogged) {
-            m_noVerifierLogged = true;
-            qInfo().noquote() << QStringLiteral(
-                "[lock_provider] no local user verification on this host — the connect "
-                "confirmation is skipped");
-        }
-        co_return true;
-    }
-    co_return co_await promptUser(reason);
+    if (!available)
+        co_return false;
+    const bool passed = co_await promptUser(reason);
+    co_return passed;
 }
 
 QCoro::Task<bool> LockProvider::biometricAvailable()
@@ -210,9 +281,11 @@ void LockProvider::lockNow()
 
 QCoro::Task<void> LockProvider::reset()
 {
+    ++m_pinGeneration;
     throwOnError(co_await m_secrets.remove(kPinHash));
     throwOnError(co_await m_secrets.remove(kPinSalt));
     m_preferences.setValueOrThrow(kBiometric, false);
+    setWrongPins(0, std::nullopt);
     m_hasPin = false;
     m_biometricEnabled = false;
     m_locked = false;

@@ -101,8 +101,12 @@ void HttpResponse::release()
 {
     if (m_reply) {
         disconnectReaders(m_reply);
-        if (!m_reply->isFinished())
-            m_reply->abort(); // drops a body nobody reads any more, and its connection
+        // Drops a body nobody reads any more, and its connection. A reply that has failed, or
+        // will (Qt fails every error status on its own), is only deleted: aborting it would be
+        // a second failure, which Qt refuses with a warning.
+        const bool failing = m_reply->error() != QNetworkReply::NoError || m_status >= 400;
+        if (!m_reply->isFinished() && !failing)
+            m_reply->abort();
         m_reply->deleteLater();
         m_reply = nullptr;
     }

@@ -1,6 +1,6 @@
 #include "net/http_exchange.h"
 
-#include "util/with_timeout.h"
+#include "net/request_limit.h"
 
 namespace {
 QCoro::Task<HttpExchange::Reply> exchange(std::shared_ptr<HttpClient> client, HttpRequest request)
@@ -17,14 +17,10 @@ QCoro::Task<HttpExchange::Reply> HttpExchange::run(std::shared_ptr<HttpClient> c
                                                    HttpRequest request,
                                                    std::chrono::milliseconds limit)
 {
-    const QUrl url = request.url;
-    auto bounded = withTimeout(exchange(std::move(client), std::move(request)), limit);
-    std::optional<Reply> reply = co_await std::move(bounded);
-    if (!reply)
-        throw HttpClientError(QStringLiteral("request timed out after %1 ms: %2")
-                                  .arg(limit.count())
-                                  .arg(url.toString()),
-                              url, QNetworkReply::TimeoutError);
-    Reply out = std::move(*reply);
-    co_return out;
+    QString message = QStringLiteral("request timed out after %1 ms: %2")
+                          .arg(limit.count())
+                          .arg(request.url.toString());
+    return RequestLimit::run(
+        std::move(request), limit, std::move(message),
+        [client = std::move(client)](HttpRequest r) { return exchange(client, std::move(r)); });
 }

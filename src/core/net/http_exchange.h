@@ -8,7 +8,8 @@
 #include <memory>
 
 // A whole request and answer (head and body) inside one time limit, for services that bound each
-// request on their own. An expired limit fails like a transport failure, with HttpClientError.
+// request on their own. An expired limit aborts the request and fails like a transport failure,
+// with HttpClientError.
 class HttpExchange
 {
 public:

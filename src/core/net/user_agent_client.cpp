@@ -1,8 +1,8 @@
 #include "net/user_agent_client.h"
 
 #include "net/network_http_client.h"
+#include "net/request_limit.h"
 #include "net/user_agent.h"
-#include "util/with_timeout.h"
 
 UserAgentClient::UserAgentClient(std::shared_ptr<HttpClient> inner,
                                  std::chrono::milliseconds headTimeout)
@@ -28,16 +28,7 @@ QCoro::Task<HttpResponse> UserAgentClient::send(HttpRequest request)
 {
     if (!request.hasHeader("User-Agent"))
         request.setHeader("User-Agent", UserAgent::value().toUtf8());
-    const QUrl url = request.url;
-    // The limit gives the attempt up: its transfer is aborted rather than left pending.
-    if (!request.cancellation)
-        request.cancellation = std::make_shared<HttpCancellation>();
-    const std::shared_ptr<HttpCancellation> cancellation = request.cancellation;
-    auto response =
-        co_await withTimeout(sendKeepingAlive(m_inner, std::move(request)), m_headTimeout);
-    if (!response) {
-        cancellation->cancel();
-        throw HttpClientError(timeoutMessage(), url, QNetworkReply::TimeoutError);
-    }
-    co_return std::move(*response);
+    return RequestLimit::run(
+        std::move(request), m_headTimeout, timeoutMessage(),
+        [inner = m_inner](HttpRequest r) { return sendKeepingAlive(inner, std::move(r)); });
 }

@@ -18,6 +18,9 @@ public:
     virtual QCoro::Task<QStringList> enrolledBiometrics() = 0;
     // Shows the host's user-verification prompt with `reason`; true when the user passed it.
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+    // The native handle of the window the prompt belongs to (a desktop process must name it for
+    // the prompt to show over it); 0 for none. Hosts that need none ignore it.
+    virtual void setOwnerWindow(quintptr nativeWindow) { Q_UNUSED(nativeWindow); }
 
     // The implementation for the host the client was built for.
     static std::unique_ptr<LocalAuthenticator> createSystem();

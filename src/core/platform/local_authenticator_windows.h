@@ -8,7 +8,8 @@
 
 // Windows user verification through the system's consent prompt (Windows Hello: face,
 // fingerprint or the PIN). All three availability answers follow one question: whether the
-// verification service is set up on this machine.
+// verification service is set up on this machine. A desktop process asks through the window
+// interop form of the request, with the main window as the prompt's owner.
 class WindowsLocalAuthenticator final : public LocalAuthenticator
 {
 public:
@@ -16,6 +17,10 @@ public:
     QCoro::Task<bool> canCheckBiometrics() override;
     QCoro::Task<QStringList> enrolledBiometrics() override;
     QCoro::Task<bool> authenticate(QString reason) override;
+    void setOwnerWindow(quintptr nativeWindow) override { m_owner = nativeWindow; }
+
+private:
+    quintptr m_owner = 0;
 };
 
 #endif

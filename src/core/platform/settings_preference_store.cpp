@@ -3,7 +3,9 @@
 #include "platform/app_data_folder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
@@ -12,9 +14,8 @@
 #include <QThread>
 
 namespace {
-bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+bool parseJson(const QByteArray &bytes, QSettings::SettingsMap &map)
 {
-    const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
     QJsonParseError error{};
@@ -25,6 +26,11 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
     for (auto it = object.begin(); it != object.end(); ++it)
         map.insert(it.key(), it.value().toVariant());
     return true;
+}
+
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    return parseJson(device.readAll(), map);
 }
 
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
@@ -51,13 +57,17 @@ QString defaultPath()
 }
 } // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore(const QString &filePath)
+SettingsPreferenceStore::SettingsPreferenceStore(const QString &filePath, Report report)
+    : m_path(filePath.isEmpty() ? defaultPath() : filePath)
+    , m_report(std::move(report))
 {
-    const QString path = filePath.isEmpty() ? defaultPath() : filePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    m_settings = std::make_unique<QSettings>(path, jsonFormat());
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    setAsideUnreadableFile();
+    m_settings = std::make_unique<QSettings>(m_path, jsonFormat());
     // Keys are plain names; QSettings must not read "/" in them as groups.
     m_settings->setFallbacksEnabled(false);
+    for (const QString &key : m_settings->allKeys())
+        m_values.insert(key, m_settings->value(key));
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { flush(); });
@@ -73,39 +83,97 @@ SettingsPreferenceStore::~SettingsPreferenceStore()
 
 QVariant SettingsPreferenceStore::value(const QString &key) const
 {
-    return m_settings->value(key);
+    return m_values.value(key);
 }
 
 bool SettingsPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
+    m_values.insert(key, value);
     m_settings->setValue(key, value);
     return scheduleFlush();
 }
 
 bool SettingsPreferenceStore::remove(const QString &key)
 {
+    m_values.remove(key);
     m_settings->remove(key);
     return scheduleFlush();
 }
 
 bool SettingsPreferenceStore::scheduleFlush()
 {
-    // Without an event loop to end the turn, the write happens now.
-    if (!QCoreApplication::instance() || m_flushTimer.thread() != QThread::currentThread())
+    // Without an event loop to end the turn, the write happens now; after a failed write too,
+    // so that this change reports how it fared rather than how the last one did.
+    if (m_lastFlushFailed || !QCoreApplication::instance() ||
+        m_flushTimer.thread() != QThread::currentThread())
         return flush();
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
-    return m_settings->isWritable() && m_settings->status() == QSettings::NoError;
+    return m_settings->isWritable();
 }
 
 bool SettingsPreferenceStore::flush()
 {
     m_flushTimer.stop();
+    if (m_settings->status() != QSettings::NoError)
+        renewSettings();
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    const bool written = m_settings->status() == QSettings::NoError;
+    if (!written && !m_lastFlushFailed && m_report)
+        m_report(QStringLiteral("[preferences] could not write ") + m_path +
+                 QStringLiteral("; the settings stay in force for this run and are written "
+                                "again with the next change"));
+    m_lastFlushFailed = !written;
+    return written;
+}
+
+void SettingsPreferenceStore::renewSettings()
+{
+    auto fresh = std::make_unique<QSettings>(m_path, jsonFormat());
+    fresh->setFallbacksEnabled(false);
+    fresh->clear();
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        fresh->setValue(it.key(), it.value());
+    m_settings = std::move(fresh);
+}
+
+QString SettingsPreferenceStore::setAsideName(const QString &path, const QDateTime &at)
+{
+    return path + QStringLiteral(".unreadable-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void SettingsPreferenceStore::setAsideUnreadableFile()
+{
+    QFile file(m_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QSettings::SettingsMap probe;
+    if (parseJson(bytes, probe))
+        return;
+
+    const QString base = setAsideName(m_path, QDateTime::currentDateTime());
+    QString aside = base;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = base + u'-' + QString::number(n);
+    // Kept rather than deleted: whoever looks into it may still save a setting from it.
+    bool kept = QFile::rename(m_path, aside);
+    if (!kept && QFile::copy(m_path, aside)) {
+        kept = true;
+        QFile::remove(m_path); // when it stays, the first write replaces it
+    }
+    if (kept)
+        m_setAsidePath = aside;
+    if (!m_report)
+        return;
+    const QString where =
+        kept ? QStringLiteral("kept as ") + aside : QStringLiteral("it could not be moved aside");
+    m_report(QStringLiteral("[preferences] ") + m_path + QStringLiteral(" could not be read (") +
+             where + QStringLiteral("); the settings start from their defaults"));
 }
 
 QString SettingsPreferenceStore::filePath() const
 {
-    return m_settings->fileName();
+    return m_path;
 }

@@ -33,6 +33,7 @@ public:
 
     // Where the process-wide store writes its persisted copy; none until the shell sets one.
     void setPreferenceStore(PreferenceStore *preferences) { m_preferences = preferences; }
+    PreferenceStore *preferenceStore() const { return m_preferences; }
 
     std::optional<qint64> latencyFor(const QString &serverId) const;
     bool hasMeasurements() const;

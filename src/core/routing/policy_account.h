@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 // What the routing-policy holder needs of the account holder: whether it is signed in and can
 // reach the control plane, who the account is, its cached configuration, and the account's
@@ -24,11 +26,17 @@ public:
     virtual QString meAccountId() const = 0;
     // The cached, verified account configuration, when there is one.
     virtual std::optional<Json> serverConfig() const = 0;
+    // Changes whenever the cached configuration is replaced or dropped.
+    virtual quint64 serverConfigRevision() const = 0;
 
     // GET "/v1/me/policy"; nothing without a client or a session; request failures reach the
     // caller.
     virtual QCoro::Task<std::optional<Json>> fetchPolicyPref() = 0;
-    // Keeps the account's "override_profile" and "disabled", PUTs the overlay (and the routing
-    // mode unless it is "") and then hands the overlay to the core. Failures reach the caller.
-    virtual QCoro::Task<void> savePolicyOverlay(Json overlay, QString routingMode) = 0;
+    // The overlay and the routing mode ("" for none) to write.
+    using Upload = std::pair<Json, QString>;
+
+    // Reads the account's preference to keep its "override_profile" and "disabled", PUTs the
+    // overlay (and the routing mode unless it is "") taken from `current` right before the PUT
+    // goes out, and then hands the overlay to the core. Failures reach the caller.
+    virtual QCoro::Task<void> savePolicyOverlay(std::function<Upload()> current) = 0;
 };

@@ -5,6 +5,7 @@
 #include "routing/policy_account.h"
 #include "routing/split_tunnel_provider.h"
 #include "util/async.h"
+#include "util/shared_outcome.h"
 
 #include <algorithm>
 
@@ -20,13 +21,17 @@ QString normalised(const QString &value)
     return value.trimmed().toLower();
 }
 
-// The preference's overlay and routing mode; a present overlay that is not an array fails.
-std::pair<QList<PersonalRule>, QString> readPolicyPref(const std::optional<Json> &pref)
+// The preference's overlay and routing mode; a present overlay that is not an array fails. A
+// null overlay means the account keeps none, so nothing: the device rules stay in force.
+std::optional<std::pair<QList<PersonalRule>, QString>>
+readPolicyPref(const std::optional<Json> &pref)
 {
     if (!pref || !pref->is_object())
-        return {};
+        return std::pair<QList<PersonalRule>, QString>{};
     QList<PersonalRule> rules;
-    if (const auto overlay = pref->find("overlay"); overlay != pref->end() && !overlay->is_null()) {
+    if (const auto overlay = pref->find("overlay"); overlay != pref->end()) {
+        if (overlay->is_null())
+            return std::nullopt;
         if (!overlay->is_array())
             throw std::runtime_error("the policy overlay is not a list");
         rules = parseOverlay(*overlay);
@@ -34,7 +39,7 @@ std::pair<QList<PersonalRule>, QString> readPolicyPref(const std::optional<Json>
     QString mode;
     if (const auto m = pref->find("routing_mode"); m != pref->end() && m->is_string())
         mode = QString::fromStdString(m->get<std::string>());
-    return {rules, mode};
+    return std::pair{rules, mode};
 }
 
 bool sameRules(const QList<PersonalRule> &a, const QList<PersonalRule> &b)
@@ -71,8 +76,30 @@ PolicyProvider::PolicyProvider(PreferenceStore &preferences, PolicyTimings timin
     , m_timings(timings)
 {
     m_poll.setInterval(m_timings.statusPoll);
-    connect(&m_poll, &QTimer::timeout, this,
-            [this] { startDetached(refresh(), QStringLiteral("[policy] status poll")); });
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        // A status call that hangs holds a worker; a tick per interval on top of it would fill
+        // the pool until connects and disconnects wait behind them.
+        if (m_pollInFlight)
+            return;
+        startDetached(pollStatus(), QStringLiteral("[policy] status poll"));
+    });
+}
+
+QCoro::Task<void> PolicyProvider::pollStatus()
+{
+    QPointer<PolicyProvider> self(this);
+    m_pollInFlight = true;
+    std::exception_ptr failure;
+    try {
+        auto refreshing = refresh();
+        co_await std::move(refreshing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        m_pollInFlight = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 PolicyProvider::~PolicyProvider() = default;
@@ -125,8 +152,14 @@ QList<PersonalRule> PolicyProvider::deviceRules() const
 QCoro::Task<void> PolicyProvider::savePersonal()
 {
     if (serverBacked()) {
-        auto save = m_account->savePolicyOverlay(overlayOf(m_rules), m_routingMode);
-        co_await std::move(save);
+        // One write in flight; a save asked for meanwhile rides on the next one, which sends
+        // the state of its own moment, so writes never overtake each other.
+        if (!m_nextUpload)
+            m_nextUpload.emplace();
+        const SharedOutcome<void> round = *m_nextUpload;
+        if (!m_uploading)
+            startDetached(uploadRounds(), QStringLiteral("[policy] saving to the account"));
+        co_await round;
         co_return;
     }
     QStringList texts;
@@ -134,6 +167,50 @@ QCoro::Task<void> PolicyProvider::savePersonal()
         texts.append(rule.toJson());
     m_preferences.setValueOrThrow(kRules, texts);
     stampOwner();
+}
+
+QCoro::Task<void> PolicyProvider::uploadRounds()
+{
+    QPointer<PolicyProvider> self(this);
+    m_uploading = true;
+    while (m_nextUpload) {
+        SharedOutcome<void> round = *m_nextUpload;
+        m_nextUpload.reset();
+        std::exception_ptr failure;
+        try {
+            if (!m_account)
+                throw std::runtime_error("no account to save the rules to");
+            PolicyAccount &account = *m_account;
+            auto upload = account.savePolicyOverlay(uploadSource());
+            co_await std::move(upload);
+            if (self && m_account)
+                m_uploadedAtRevision = m_account->serverConfigRevision();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            round.setError(failure);
+        else
+            round.setValue();
+        if (!self)
+            co_return;
+    }
+    m_uploading = false;
+}
+
+std::function<PolicyAccount::Upload()> PolicyProvider::uploadSource()
+{
+    QPointer<PolicyProvider> self(this);
+    const std::optional<QString> owner = ownerId();
+    return [self, owner] {
+        // Rules read for one account never go out under another one's session.
+        if (!self || !self->serverBacked())
+            throw std::runtime_error("signed out before the rules were saved");
+        const std::optional<QString> now = self->ownerId();
+        if (owner && now && *owner != *now)
+            throw std::runtime_error("the account changed before the rules were saved");
+        return PolicyAccount::Upload{overlayOf(self->m_rules), self->m_routingMode};
+    };
 }
 
 void PolicyProvider::saveListNames()
@@ -205,17 +282,22 @@ bool PolicyProvider::absorbLegacySplitDomains()
     for (const PersonalRule &rule : std::as_const(m_rules))
         values.insert(rule.domain);
     bool appended = false;
-    const auto absorb = [&](const QStringList &entries, const QString &type) {
+    // Entries this holder mirrored there itself are rules already, or rules deleted since (on
+    // this device or another): taking them back would revive them, as "bypass" whatever their
+    // verdict was.
+    const auto absorb = [&](const QStringList &entries, const QStringList &mirrored,
+                            const QString &type) {
         for (const QString &entry : entries) {
-            if (entry.trimmed().isEmpty() || values.contains(entry))
+            if (entry.trimmed().isEmpty() || values.contains(entry) || mirrored.contains(entry))
                 continue;
             values.insert(entry);
             m_rules.append(PersonalRule{entry, QStringLiteral("bypass"), type, QString()});
             appended = true;
         }
     };
-    absorb(m_split->rules().excludedDomains, QStringLiteral("domain_suffix"));
-    absorb(m_split->rules().excludedIPs, QStringLiteral("ip_cidr"));
+    absorb(m_split->rules().excludedDomains, m_split->mirroredDomains(),
+           QStringLiteral("domain_suffix"));
+    absorb(m_split->rules().excludedIPs, m_split->mirroredIPs(), QStringLiteral("ip_cidr"));
     return appended;
 }
 
@@ -231,10 +313,11 @@ QCoro::Task<void> PolicyProvider::loadPersonal()
             const std::optional<Json> pref = co_await std::move(fetch);
             if (!self)
                 co_return;
-            auto [rules, mode] = readPolicyPref(pref);
-            m_rules = std::move(rules);
-            m_routingMode = std::move(mode);
-            fromAccount = true;
+            if (auto read = readPolicyPref(pref)) {
+                m_rules = std::move(read->first);
+                m_routingMode = std::move(read->second);
+                fromAccount = true;
+            }
         } catch (...) {
             // Falls back to the rules kept on the device.
         }
@@ -271,6 +354,8 @@ void PolicyProvider::attachAccount(PolicyAccount *account)
 
 QCoro::Task<void> PolicyProvider::reconcileOnSignIn(QString owner)
 {
+    // The holder may go while the account answers; nothing of it is touched after that.
+    QPointer<PolicyProvider> self(this);
     const bool claimable =
         DevicePolicyScope::claimableBy(DevicePolicyScope::readOwner(m_preferences), owner);
     if (!claimable) {
@@ -280,11 +365,17 @@ QCoro::Task<void> PolicyProvider::reconcileOnSignIn(QString owner)
         if (m_split) {
             auto reset = m_split->resetForAccountChange();
             co_await std::move(reset);
+            if (!self)
+                co_return;
         }
         auto clear = DevicePolicyScope::clearAll(m_preferences);
         co_await std::move(clear);
+        if (!self)
+            co_return;
         auto load = loadPersonal();
         co_await std::move(load);
+        if (!self)
+            co_return;
         DevicePolicyScope::writeOwner(m_preferences, owner);
         co_return;
     }
@@ -292,6 +383,8 @@ QCoro::Task<void> PolicyProvider::reconcileOnSignIn(QString owner)
     const QList<PersonalRule> kept = deviceRules();
     auto load = loadPersonal();
     co_await std::move(load);
+    if (!self)
+        co_return;
     DevicePolicyScope::writeOwner(m_preferences, owner);
     if (!serverBacked() || kept.isEmpty())
         co_return;
@@ -318,7 +411,7 @@ QCoro::Task<void> PolicyProvider::reconcileOnSignIn(QString owner)
     } catch (...) {
         // The device rules stay stored for the next reconciliation.
     }
-    if (uploaded)
+    if (uploaded && self)
         (void)m_preferences.remove(kRules); // a failure leaves them for the next reconciliation
 }
 
@@ -334,8 +427,11 @@ QCoro::Task<void> PolicyProvider::wipeOnSignOut()
     }
     notify();
     if (m_split) {
+        QPointer<PolicyProvider> self(this);
         auto reset = m_split->resetForAccountChange();
         co_await std::move(reset);
+        if (!self)
+            co_return;
     }
     auto clear = DevicePolicyScope::clearAll(m_preferences);
     co_await std::move(clear);
@@ -344,6 +440,12 @@ QCoro::Task<void> PolicyProvider::wipeOnSignOut()
 void PolicyProvider::syncFromConfigBlob()
 {
     if (!serverBacked())
+        return;
+    // A configuration cached before the last write, or while one is on its way, holds an older
+    // overlay than this holder: adopting it would undo the write.
+    if (m_uploading || m_nextUpload)
+        return;
+    if (m_uploadedAtRevision && m_account->serverConfigRevision() <= *m_uploadedAtRevision)
         return;
     const std::optional<Json> config = m_account->serverConfig();
     if (!config || !config->is_object())

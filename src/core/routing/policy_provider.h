@@ -2,8 +2,10 @@
 
 #include "routing/category_rules_page.h"
 #include "routing/personal_rule.h"
+#include "routing/policy_account.h"
 #include "routing/policy_status.h"
 #include "routing/split_tunnel_provider.h"
+#include "util/shared_outcome.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,10 +17,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
-class PolicyAccount;
 class PreferenceStore;
 
 // Whether a routing mode sends everything direct ("direct_all", or the older "include").
@@ -102,10 +104,16 @@ signals:
 
 private:
     void notify() { emit changed(); }
+    // One poll tick's refresh; the next tick is skipped while it runs.
+    QCoro::Task<void> pollStatus();
     std::optional<QString> ownerId() const;
     void stampOwner();
     QList<PersonalRule> deviceRules() const;
     QCoro::Task<void> savePersonal();
+    // Writes to the account one after another while saves are asked for.
+    QCoro::Task<void> uploadRounds();
+    // What a write sends, read when it goes out.
+    std::function<PolicyAccount::Upload()> uploadSource();
     void saveListNames();
     void rememberList(const QString &list);
     // "" means the effective mode.
@@ -131,4 +139,10 @@ private:
     std::optional<QString> m_reconciledOwner;
     PolicyStatus m_status;
     QTimer m_poll;
+    bool m_pollInFlight = false;
+    bool m_uploading = false;
+    // The round of account writes that the saves asked for meanwhile wait on.
+    std::optional<SharedOutcome<void>> m_nextUpload;
+    // The cached configuration's revision when the last write succeeded.
+    std::optional<quint64> m_uploadedAtRevision;
 };

@@ -4,9 +4,12 @@
 #include "speedtest/speed_test_error.h"
 #include "util/shared_outcome.h"
 
-#include <QElapsedTimer>
+#include <QDebug>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 struct ChunkReader::Waiter
 {
@@ -17,8 +20,15 @@ ChunkReader::ChunkReader(QTcpSocket *socket, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
 {
+    // One timer for the whole of each wait, however often the wait wakes up.
+    m_waitLimit.setSingleShot(true);
+    m_waitLimit.setTimerType(Qt::PreciseTimer); // a coarse timer may fire before the limit
+    connect(&m_waitLimit, &QTimer::timeout, this, [this] {
+        m_waitExpired = true;
+        wake(false);
+    });
     connect(socket, &QTcpSocket::readyRead, this, &ChunkReader::onReadyRead);
-    connect(socket, &QTcpSocket::bytesWritten, this, &ChunkReader::wake);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] { wake(); });
     connect(socket, &QTcpSocket::disconnected, this, &ChunkReader::onEnded);
     connect(socket, &QTcpSocket::errorOccurred, this, &ChunkReader::onError);
     if (socket->bytesAvailable() > 0)
@@ -38,7 +48,17 @@ void ChunkReader::onReadyRead()
         m_stream->add(data);
         return;
     }
-    m_buffer.append(data);
+    // Before the hand-over the endpoint only answers what was asked; anything it sends on its
+    // own beyond the limit is dropped rather than held.
+    const qsizetype room = std::max<qsizetype>(0, bufferLimit - m_buffer.size());
+    if (data.size() > room && !m_dropping) {
+        m_dropping = true;
+        qInfo().noquote() << QStringLiteral(
+                                 "[speed_test] the endpoint sent more than %1 unrequested "
+                                 "bytes; dropping the rest")
+                                 .arg(bufferLimit);
+    }
+    m_buffer.append(data.left(room));
     wake();
 }
 
@@ -68,41 +88,50 @@ void ChunkReader::onError()
         m_stream->fail(*m_error);
 }
 
-void ChunkReader::wake()
+void ChunkReader::wake(bool woken)
 {
     if (!m_waiter)
         return;
     SharedOutcome<bool> waiter = m_waiter->woken;
     m_waiter.reset();
-    waiter.setValue(true);
+    waiter.setValue(woken);
 }
 
-QCoro::Task<bool> ChunkReader::nextWake(std::chrono::milliseconds limit)
+void ChunkReader::startWait(std::chrono::milliseconds limit)
 {
+    m_waitExpired = limit.count() <= 0;
+    if (!m_waitExpired)
+        m_waitLimit.start(limit);
+}
+
+void ChunkReader::endWait()
+{
+    m_waitLimit.stop();
+    m_waitExpired = false;
+}
+
+QCoro::Task<bool> ChunkReader::nextWake()
+{
+    if (m_waitExpired)
+        co_return false;
     if (!m_waiter)
         m_waiter = std::make_unique<Waiter>();
     SharedOutcome<bool> waiter = m_waiter->woken;
-    QTimer::singleShot(limit, this, [waiter]() mutable { waiter.setValue(false); });
     const bool woken = co_await waiter;
-    if (!woken && m_waiter && m_waiter->woken.sameAs(waiter))
-        m_waiter.reset();
     co_return woken;
 }
 
 QCoro::Task<std::optional<QByteArray>> ChunkReader::readExact(qsizetype n,
                                                               std::chrono::milliseconds limit)
 {
-    QElapsedTimer waited;
-    waited.start();
+    startWait(limit);
+    const auto finish = qScopeGuard([this] { endWait(); });
     while (m_buffer.size() < n) {
         if (m_error)
             throw SpeedTestError(*m_error);
         if (m_ended)
             co_return std::nullopt;
-        const auto left = limit - std::chrono::milliseconds(waited.elapsed());
-        bool woken = false;
-        if (left.count() > 0)
-            woken = co_await nextWake(left);
+        const bool woken = co_await nextWake();
         if (!woken && m_buffer.size() < n && !m_ended && !m_error)
             throw SpeedTestError(QStringLiteral("read timed out after %1 ms").arg(limit.count()),
                                  true);
@@ -114,17 +143,14 @@ QCoro::Task<std::optional<QByteArray>> ChunkReader::readExact(qsizetype n,
 
 QCoro::Task<void> ChunkReader::waitForFlush(std::chrono::milliseconds limit)
 {
-    QElapsedTimer waited;
-    waited.start();
+    startWait(limit);
+    const auto finish = qScopeGuard([this] { endWait(); });
     while (m_socket && m_socket->bytesToWrite() > 0) {
         if (m_error)
             throw SpeedTestError(*m_error);
         if (m_ended)
             throw SpeedTestError(QStringLiteral("connection closed while sending"));
-        const auto left = limit - std::chrono::milliseconds(waited.elapsed());
-        bool woken = false;
-        if (left.count() > 0)
-            woken = co_await nextWake(left);
+        const bool woken = co_await nextWake();
         if (!woken && m_socket && m_socket->bytesToWrite() > 0)
             throw SpeedTestError(QStringLiteral("write timed out after %1 ms").arg(limit.count()),
                                  true);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +22,10 @@ class ChunkReader final : public QObject
     Q_DISABLE_COPY_MOVE(ChunkReader)
 
 public:
+    // The most bytes held for exact reads; an endpoint that sends more than it was asked for
+    // loses the rest.
+    static constexpr qsizetype bufferLimit = 65'536;
+
     // Subscribes at once to the connected `socket`, which must outlive the reader.
     explicit ChunkReader(QTcpSocket *socket, QObject *parent = nullptr);
     ~ChunkReader() override;
@@ -35,21 +40,28 @@ public:
     ChunkStream *takeStream();
 
     bool ended() const { return m_ended; }
+    qsizetype buffered() const { return m_buffer.size(); }
     std::optional<QString> error() const { return m_error; }
 
 private:
     void onReadyRead();
     void onEnded();
     void onError();
-    void wake();
-    // Waits for the next wake-up; false when `limit` came first.
-    QCoro::Task<bool> nextWake(std::chrono::milliseconds limit);
+    void wake(bool woken = true);
+    // One wait's limit, from its start to its end.
+    void startWait(std::chrono::milliseconds limit);
+    void endWait();
+    // Waits for the next wake-up; false once the wait's limit has passed.
+    QCoro::Task<bool> nextWake();
 
     QPointer<QTcpSocket> m_socket;
     QByteArray m_buffer;
     struct Waiter;
     std::unique_ptr<Waiter> m_waiter;
     bool m_ended = false;
+    bool m_dropping = false;
     std::optional<QString> m_error;
     ChunkStream *m_stream = nullptr;
+    QTimer m_waitLimit;
+    bool m_waitExpired = false;
 };

@@ -4,8 +4,9 @@
 
 #include <QObject>
 
-// The progress stream of one running speed test. Deleting it stops the reports; the test itself
-// runs on to its end (its result still reaches the result callback and the history).
+// The progress stream of one running speed test. Stopping or deleting it stops everything it
+// delivers: no more reports, no end and no result for the result callback. The test itself runs
+// on to its end on the wire, and an error-free result still goes to the history.
 class SpeedTestRun final : public QObject
 {
     Q_OBJECT
@@ -18,9 +19,10 @@ public:
     }
 
     bool isClosed() const { return m_closed; }
+    bool isStopped() const { return m_stopped; }
     void report(const SpeedTestProgress &event)
     {
-        if (!m_closed)
+        if (!m_closed && !m_stopped)
             emit progress(event);
     }
     void close()
@@ -28,8 +30,11 @@ public:
         if (m_closed)
             return;
         m_closed = true;
-        emit closed();
+        if (!m_stopped)
+            emit closed();
     }
+    // The one who started the test no longer wants to hear of it.
+    void stop() { m_stopped = true; }
 
 signals:
     void progress(const SpeedTestProgress &event);
@@ -38,4 +43,5 @@ signals:
 
 private:
     bool m_closed = false;
+    bool m_stopped = false;
 };

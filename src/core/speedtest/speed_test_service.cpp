@@ -8,7 +8,6 @@
 #include "util/async.h"
 #include "util/shared_outcome.h"
 
-#include <QCoroAbstractSocket>
 #include <QCoroTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -22,15 +21,14 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Wall-clock microseconds since the Unix epoch.
-qint64 nowMicros()
+qint64 SpeedTestService::wallMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+namespace {
 
 double mbpsOf(qint64 bytes, qint64 micros)
 {
@@ -74,25 +72,48 @@ QString socksFailure(const QString &message)
     return QStringLiteral("Exception: ") + message;
 }
 
+// Settles on a later turn, so that whoever awaits it never resumes inside a socket's signal.
+template<typename T>
+void settleLater(SharedOutcome<T> outcome, T value)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [outcome, value]() mutable { outcome.setValue(value); });
+}
+
+enum class ConnectEnd
+{
+    connected,
+    failed,
+    timedOut,
+};
+
 QCoro::Task<SpeedTestService::Connection> connectTo(QString host, quint16 port,
                                                     std::chrono::milliseconds limit)
 {
     SpeedTestService::Connection c;
     c.socket.reset(new QTcpSocket);
-    c.socket->connectToHost(host, port);
-    const bool connected = co_await qCoro(c.socket.get()).waitForConnected(limit);
-    if (!connected) {
-        const bool pending = c.socket->state() == QAbstractSocket::HostLookupState ||
-                             c.socket->state() == QAbstractSocket::ConnectingState;
-        const QString text = pending ? QStringLiteral("connect to %1:%2 timed out after %3 ms")
-                                           .arg(host)
-                                           .arg(port)
-                                           .arg(limit.count())
-                                     : QStringLiteral("connect to %1:%2 failed: %3")
-                                           .arg(host)
-                                           .arg(port)
-                                           .arg(c.socket->errorString());
-        throw SpeedTestError(text, pending);
+    SharedOutcome<ConnectEnd> end;
+    {
+        // A refused or unresolvable connection fails at once, not at the limit.
+        QObject subscription; // the handlers go with it
+        QObject::connect(c.socket.get(), &QAbstractSocket::connected, &subscription,
+                         [end] { settleLater(end, ConnectEnd::connected); });
+        QObject::connect(c.socket.get(), &QAbstractSocket::errorOccurred, &subscription,
+                         [end] { settleLater(end, ConnectEnd::failed); });
+        QTimer::singleShot(limit, &subscription, [end] { settleLater(end, ConnectEnd::timedOut); });
+        c.socket->connectToHost(host, port);
+        const ConnectEnd how = co_await end;
+        if (how == ConnectEnd::timedOut)
+            throw SpeedTestError(QStringLiteral("connect to %1:%2 timed out after %3 ms")
+                                     .arg(host)
+                                     .arg(port)
+                                     .arg(limit.count()),
+                                 true);
+        if (how == ConnectEnd::failed)
+            throw SpeedTestError(QStringLiteral("connect to %1:%2 failed: %3")
+                                     .arg(host)
+                                     .arg(port)
+                                     .arg(c.socket->errorString()));
     }
     c.reader.reset(new ChunkReader(c.socket.get()));
     co_return c;
@@ -102,13 +123,6 @@ void writeAndFlush(QTcpSocket &socket, const QByteArray &data)
 {
     socket.write(data);
     socket.flush();
-}
-
-// Settles on a later turn, so that whoever awaits it never resumes inside a socket's signal.
-void settleLater(SharedOutcome<bool> outcome, bool value)
-{
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [outcome, value]() mutable { outcome.setValue(value); });
 }
 
 } // namespace
@@ -122,7 +136,7 @@ void SpeedTestService::Connection::Later::operator()(QObject *object) const
 
 SpeedTestService::SpeedTestService(PreferenceStore &preferences, const Clock &clock,
                                    SpeedTestTimings timings, SpeedTestTarget target)
-    : m_setup{&preferences, &clock, timings, std::move(target)}
+    : m_setup{&preferences, &clock, timings, std::move(target), &SpeedTestService::wallMicros}
 {
 }
 
@@ -222,14 +236,14 @@ QCoro::Task<SpeedTestService::LatencyFigures> SpeedTestService::_runPing(Setup s
     QList<double> counted;
     for (int i = 0; i < echoCount; ++i) {
         QByteArray message(8, '\0');
-        qToLittleEndian<qint64>(nowMicros(), message.data());
-        const qint64 sentAt = nowMicros();
+        qToLittleEndian<qint64>(setup.micros(), message.data());
+        const qint64 sentAt = setup.micros();
         writeAndFlush(*c.socket, message);
         auto echoing = c.reader->readExact(8, setup.timings.echoLimit);
         const std::optional<QByteArray> echo = co_await std::move(echoing);
         if (!echo)
             break;
-        const double ms = double(nowMicros() - sentAt) / 1000.0;
+        const double ms = double(setup.micros() - sentAt) / 1000.0;
         if (i > 0)
             counted.append(ms);
         co_await QCoro::sleepFor(setup.timings.echoPause);
@@ -244,7 +258,7 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runDownload(Setup setup,
     Connection c = co_await std::move(opening);
     writeAndFlush(*c.socket, _modeHeader(transferSeconds));
 
-    const qint64 start = nowMicros();
+    const qint64 start = setup.micros();
     const qint64 deadline = start + qint64(setup.timings.downloadDeadline.count()) * 1000;
     IntervalMeter meter(setup.timings, start);
     qint64 total = 0;
@@ -258,7 +272,7 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runDownload(Setup setup,
                              if (finished.isSettled())
                                  return;
                              total += data.size();
-                             const qint64 now = nowMicros();
+                             const qint64 now = setup.micros();
                              meter.update(total, now, progress);
                              if (now > deadline)
                                  settleLater(finished, true);
@@ -278,7 +292,7 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runDownload(Setup setup,
     }
     if (failure)
         throw SpeedTestError(*failure);
-    co_return Rates{mbpsOf(total, nowMicros() - start), meter.peak};
+    co_return Rates{mbpsOf(total, setup.micros() - start), meter.peak};
 }
 
 QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runUpload(Setup setup, QString listen,
@@ -293,17 +307,17 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runUpload(Setup setup, Q
     for (char &byte : buffer)
         byte = char(generator());
 
-    const qint64 start = nowMicros();
+    const qint64 start = setup.micros();
     const qint64 deadline = start + qint64(setup.timings.uploadLength.count()) * 1000;
     IntervalMeter meter(setup.timings, start);
     qint64 sent = 0;
     int sinceFlush = 0;
     // A peer that stops reading must not hold the phase for ever.
     const auto flushLimit = [&] {
-        const qint64 left = std::max<qint64>(0, (deadline - nowMicros()) / 1000);
+        const qint64 left = std::max<qint64>(0, (deadline - setup.micros()) / 1000);
         return std::chrono::milliseconds(left) + setup.timings.uploadCountLimit;
     };
-    while (nowMicros() < deadline) {
+    while (setup.micros() < deadline) {
         if (const auto error = c.reader->error())
             throw SpeedTestError(*error);
         if (c.reader->ended())
@@ -318,13 +332,13 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runUpload(Setup setup, Q
             sinceFlush = 0;
         }
         sent += uploadBufferSize;
-        meter.update(sent, nowMicros(), progress);
+        meter.update(sent, setup.micros(), progress);
     }
     auto draining = c.reader->waitForFlush(flushLimit());
     co_await std::move(draining);
     c.socket->flush();
     // The rate covers the sending only: the wait for the endpoint's count below is no transfer.
-    const qint64 sendingEnded = nowMicros();
+    const qint64 sendingEnded = setup.micros();
 
     qint64 bytes = sent;
     try {
@@ -358,6 +372,12 @@ QCoro::Task<void> SpeedTestService::runTest(Setup setup, QPointer<SpeedTestRun> 
         if (run)
             run->report({phase, mbps, fraction});
     };
+    // A run that was stopped or dropped hands its result to nobody: whoever asked for it may
+    // be gone, or be running a test of its own by now.
+    const auto deliver = [&run, &onResult](const SpeedTestResult &result) {
+        if (onResult && run && !run->isStopped())
+            onResult(result);
+    };
     const auto reporter = [&report](SpeedTestPhase phase) -> ProgressCallback {
         return [&report, phase](double mbps, double fraction) {
             report(phase, mbps, fraction);
@@ -380,8 +400,7 @@ QCoro::Task<void> SpeedTestService::runTest(Setup setup, QPointer<SpeedTestRun> 
         SpeedTestSample sample{down.meanMbps,     down.peakMbps,    up.meanMbps, up.peakMbps,
                                latency.latencyMs, latency.jitterMs, std::nullopt};
         const SpeedTestResult result{setup.clock->now(), label, address, sample};
-        if (onResult)
-            onResult(result);
+        deliver(result);
         report(SpeedTestPhase::done, 0, 0);
         persistInto(*setup.preferences, *setup.clock, result);
     } catch (...) {
@@ -391,8 +410,7 @@ QCoro::Task<void> SpeedTestService::runTest(Setup setup, QPointer<SpeedTestRun> 
         try {
             const SpeedTestResult result{setup.clock->now(), label, address,
                                          SpeedTestSample::failure(*failure)};
-            if (onResult)
-                onResult(result);
+            deliver(result);
             report(SpeedTestPhase::error, 0, 0);
         } catch (...) {
             if (run)

@@ -66,17 +66,24 @@ public:
         const Clock *clock = nullptr;
         SpeedTestTimings timings;
         SpeedTestTarget target;
+        // What the phases are timed on, in microseconds.
+        std::function<qint64()> micros;
     };
 
     explicit SpeedTestService(PreferenceStore &preferences, const Clock &clock = Clock::system(),
                               SpeedTestTimings timings = {}, SpeedTestTarget target = {});
 
+    // Microseconds of the wall clock since the Unix epoch: what the phases are timed on unless a
+    // test looks at the timing through a clock of its own.
+    static qint64 wallMicros();
+    void _setMicroClock(std::function<qint64()> micros) { m_setup.micros = std::move(micros); }
+
     // The core's local SOCKS5 listener, "" when it has none (a test then connects directly).
     static QString resolveSocksListen();
 
     // Starts a test on the next turn of the event loop. `onResult` receives the one result,
-    // error or not, before the last event; the run closes when the test has ended. Dropping
-    // the run only stops its reports.
+    // error or not, before the last event; the run closes when the test has ended. Stopping or
+    // dropping the run stops its reports and its result; an error-free result is still saved.
     std::unique_ptr<SpeedTestRun> run(QString serverLabel, QString serverAddress,
                                       QString socksListen, ResultCallback onResult);
 

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace SupportFields {
 
@@ -10,11 +12,24 @@ qint64 asInt(const nlohmann::ordered_json *value)
 {
     if (!value)
         return 0;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    if (value->is_number_unsigned()) {
+        const auto n = value->get<std::uint64_t>();
+        return n > std::uint64_t(most) ? most : qint64(n);
+    }
     if (value->is_number_integer())
         return value->get<qint64>();
     if (value->is_number_float()) {
+        // Outside the range a cast would be undefined: the nearest end instead.
         const double d = std::trunc(value->get<double>());
-        return std::isfinite(d) ? qint64(d) : 0;
+        if (!std::isfinite(d))
+            return 0;
+        if (d >= 9223372036854775808.0) // 2^63, the first value above the range
+            return most;
+        if (d < -9223372036854775808.0)
+            return least;
+        return qint64(d);
     }
     if (value->is_string()) {
         bool ok = false;

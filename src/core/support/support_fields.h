@@ -10,7 +10,8 @@
 namespace SupportFields {
 
 // An integer as is, another number truncated towards zero, a text parsed as a decimal integer
-// (0 when it does not parse), anything else 0.
+// (0 when it does not parse), anything else 0. Numbers beyond the 64-bit range give its nearest
+// end.
 qint64 asInt(const nlohmann::ordered_json *value);
 // A non-empty text parsed as ISO-8601, keeping its zone; anything else no date.
 std::optional<QDateTime> asDate(const nlohmann::ordered_json *value);

@@ -21,6 +21,9 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <limits>
+
 using Json = nlohmann::ordered_json;
 
 SupportService::SupportService(AccountProvider &account)
@@ -79,13 +82,19 @@ QCoro::Task<int> SupportService::getUnreadCount()
         co_return 0;
     auto asking = authorized(request("GET", QStringLiteral("/v1/support/unread-count"), {}));
     const QByteArray body = co_await std::move(asking);
+    co_return _unreadCountOf(body);
+}
+
+int SupportService::_unreadCountOf(const QByteArray &body)
+{
     const Json reply = RecordFields::parseObject(body, "SupportUnreadCount");
     const Json *count = SupportFields::member(reply, "count");
     if (!count || count->is_null())
-        co_return 0;
+        return 0;
     if (!count->is_number())
         throw RecordFormatError(QStringLiteral("SupportUnreadCount.count is no number"));
-    co_return int(SupportFields::asInt(count));
+    return int(std::clamp<qint64>(SupportFields::asInt(count), std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
 }
 
 QCoro::Task<QList<SupportTicketSummary>> SupportService::listMyTickets()
@@ -151,13 +160,19 @@ QCoro::Task<SupportSubmitResult> SupportService::submitTicket(bool anonymous, bo
 {
     if (!ready())
         co_return SupportSubmitResult{};
+    // Everything of the service is taken before the log is read: the screen that made the
+    // service may drop it while the ticket is on its way.
+    QPointer<AccountProvider> account = m_account;
+    const std::shared_ptr<HttpClient> client = m_seams.client;
+    const std::chrono::milliseconds limit = m_seams.limit;
+    HttpRequest r = request("POST", QStringLiteral("/v1/support/tickets"), QByteArray());
+    const std::optional<QString> logPath = attachLogs ? m_seams.logPath() : std::nullopt;
+
     const SupportContext sent = anonymous ? context.withoutAccount() : context;
     std::optional<QString> logs;
-    if (attachLogs) {
-        if (const auto path = m_seams.logPath()) {
-            auto reading = _readDesktopLogTail(*path);
-            logs = co_await std::move(reading);
-        }
+    if (logPath) {
+        auto reading = _readDesktopLogTail(*logPath);
+        logs = co_await std::move(reading);
     }
     Json body{{"subject", _subjectFor(type, description).toStdString()},
               {"category", supportCategory(type).toStdString()},
@@ -171,19 +186,22 @@ QCoro::Task<SupportSubmitResult> SupportService::submitTicket(bool anonymous, bo
         body["context"] = map;
     if (logs && !logs->isEmpty())
         body["logs"] = logs->toStdString();
-    HttpRequest r = request("POST", QStringLiteral("/v1/support/tickets"),
-                            QByteArray::fromStdString(body.dump()));
+    r.body = QByteArray::fromStdString(body.dump());
     try {
         QByteArray answer;
         if (anonymous) {
             // The form promises that an anonymous ticket carries nothing of the account.
-            auto sending = AuthorizedExchange::runAnonymous(m_seams.client, std::move(r),
-                                                            m_seams.limit, &SupportService::check);
+            auto sending = AuthorizedExchange::runAnonymous(client, std::move(r), limit,
+                                                            &SupportService::check);
             const HttpExchange::Reply reply = co_await std::move(sending);
             answer = reply.body;
         } else {
-            auto sending = authorized(std::move(r));
-            answer = co_await std::move(sending);
+            if (!account)
+                co_return SupportSubmitResult{};
+            auto sending = AuthorizedExchange::run(*account, client, std::move(r), limit,
+                                                   &SupportService::check);
+            const HttpExchange::Reply reply = co_await std::move(sending);
+            answer = reply.body;
         }
         co_return SupportSubmitResult{true, _submittedNumber(answer)};
     } catch (...) {

@@ -62,6 +62,8 @@ public:
     // The last lines of the file joined by "\n", with secrets masked; nothing when the file is
     // missing, unreadable or not UTF-8. Read on a worker.
     static QCoro::Task<std::optional<QString>> _readDesktopLogTail(QString path);
+    // The "count" of an unread-count answer, held inside the range of int.
+    static int _unreadCountOf(const QByteArray &body);
     // The number of a filing's answer: an integer, or another number truncated; else none.
     static std::optional<qint64> _submittedNumber(const QByteArray &body);
 

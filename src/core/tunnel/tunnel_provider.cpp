@@ -16,6 +16,7 @@
 #include "tunnel/host_platform.h"
 #include "tunnel/platform_sync.h"
 #include "tunnel/tunnel_provider_log.h"
+#include "tunnel/tunnel_store_error.h"
 #include "util/async.h"
 #include "util/with_timeout.h"
 
@@ -184,9 +185,10 @@ QCoro::Task<void> TunnelProvider::persist()
     if (m_storedListUnloaded) {
         // Saving now would replace the user's configurations and their keys with what this run
         // happens to hold; the stored text stays until a later load reads it.
-        log(QStringLiteral("saved configurations not written: the stored list could not be "
-                           "loaded, so it is kept as it is"));
-        throw std::runtime_error(
+        noteWrite(QStringLiteral("unloaded list"),
+                  QStringLiteral("saved configurations not written: the stored list could not "
+                                 "be loaded, so it is kept as it is"));
+        throw TunnelStoreError(
             "could not save the configurations: the stored list could not be loaded");
     }
     // A list of thousands takes a while to encode: a worker does it from a snapshot of now.
@@ -209,11 +211,40 @@ QCoro::Task<void> TunnelProvider::persist()
     if (order < m_persistWritten)
         co_return;
     m_persistWritten = order;
-    const std::optional<QString> error = co_await m_secrets.write(kSavedConfigs, text);
-    if (error)
-        throw std::runtime_error("could not save the configurations: " + error->toStdString());
-    // The selection of now: one made while the write ran must not be reverted.
-    m_preferences.setValueOrThrow(kActiveIndex, m_activeIndex);
+    // Each store is written whatever became of the other: a full disk must not keep the list
+    // from the keyring, nor a locked keyring the selection from the preferences.
+    const std::optional<QString> secureError = co_await m_secrets.write(kSavedConfigs, text);
+    noteWrite(QStringLiteral("saved configurations"),
+              secureError
+                  ? std::optional<QString>(
+                        QStringLiteral("could not store the saved configurations: ") + *secureError)
+                  : std::nullopt);
+    // The managed set and the selection of now: a change made while the write ran stays.
+    QStringList managed(m_managedKeys.cbegin(), m_managedKeys.cend());
+    managed.sort();
+    const bool listed = m_preferences.setValue(kManagedKeys, managed);
+    const bool selected = m_preferences.setValue(kActiveIndex, m_activeIndex);
+    noteWrite(QStringLiteral("preferences"),
+              listed && selected ? std::nullopt
+                                 : std::optional<QString>(QStringLiteral(
+                                       "could not store the managed servers and the selection")));
+    if (secureError)
+        throw TunnelStoreError("could not save the configurations: " + secureError->toStdString());
+    if (!listed || !selected)
+        throw TunnelStoreError("could not store the managed servers and the selection");
+}
+
+void TunnelProvider::noteWrite(const QString &kind, const std::optional<QString> &failure)
+{
+    if (!failure) {
+        m_failingWrites.remove(kind);
+        return;
+    }
+    // Once until it works again: the binder and every setting retry it within seconds.
+    if (m_failingWrites.contains(kind))
+        return;
+    m_failingWrites.insert(kind);
+    log(*failure + QStringLiteral(" — in force for this run, stored again with the next change"));
 }
 
 // ---------------------------------------------------------------- loading
@@ -517,13 +548,17 @@ QCoro::Task<void> TunnelProvider::syncManagedConfigs(QList<TunnelConfig> served)
     }
     sortByFavorites();
 
-    QStringList keys(m_managedKeys.cbegin(), m_managedKeys.cend());
-    keys.sort();
-    m_preferences.setValueOrThrow(kManagedKeys, keys);
-    co_await persist();
+    std::exception_ptr unstored;
+    try {
+        co_await persist();
+    } catch (...) {
+        unstored = std::current_exception();
+    }
     notify();
 
     startDetached(pingAllServers(), QStringLiteral("[tunnel_provider] latency sweep"));
+    if (unstored)
+        std::rethrow_exception(unstored);
 }
 
 QCoro::Task<void> TunnelProvider::resetAccountState()

@@ -116,6 +116,7 @@ public:
 
     // --- collaborators set by the shell
     void setSplitTunnel(SplitTunnelProvider *holder) { m_splitTunnel = holder; }
+    SplitTunnelProvider *splitTunnel() const { return m_splitTunnel; }
     void setLock(LockProvider *lock) { m_lock = lock; }
     void setOnConnectError(ConnectErrorCallback callback)
     {
@@ -175,7 +176,11 @@ private:
     Entry makeEntry(TunnelConfig config);
     int indexOfId(quint64 id) const;
     void sortByFavorites();
+    // Stores the list (secure store) and the managed set and selection (preferences); throws
+    // TunnelStoreError after trying both when either failed.
     QCoro::Task<void> persist();
+    // Logs the first failure of a kind of write, and forgets it once such a write works.
+    void noteWrite(const QString &kind, const std::optional<QString> &failure);
     QCoro::Task<void> loadSavedConfigs();
     QCoro::Task<void> migrateLegacyConfig();
     QCoro::Task<void> refreshAutostart();
@@ -265,4 +270,5 @@ private:
     qint64 m_emptyFrames = 0;
     SingleFlight<void> m_sweep;
     bool m_disposed = false;
+    QSet<QString> m_failingWrites;
 };

@@ -19,6 +19,8 @@
 #include "util/async.h"
 #include "util/with_timeout.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -295,6 +297,9 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
         co_await m_sweep.run({});
         co_return;
     }
+    // A probe outlives a holder destroyed meanwhile (sign-out, shutdown): nothing of it may
+    // touch the holder when it ends.
+    const QPointer<TunnelProvider> alive(this);
     bool failed = false;
     std::exception_ptr error;
     try {
@@ -304,6 +309,8 @@ QCoro::Task<void> TunnelProvider::pingAllServers()
         failed = true;
         error = std::current_exception();
     }
+    if (!alive)
+        co_return;
     // After the sweep slot is free, so that listeners see it ended.
     notify();
     if (failed)
@@ -318,6 +325,7 @@ QCoro::Task<void> TunnelProvider::runSweep()
 
 QCoro::Task<void> TunnelProvider::sweepLatencies()
 {
+    const QPointer<TunnelProvider> alive(this);
     for (int index = 0; index < int(m_configs.size()); ++index) {
         const Entry probed = m_configs[size_t(index)];
         const TunnelConfig &c = probed.config;
@@ -332,6 +340,8 @@ QCoro::Task<void> TunnelProvider::sweepLatencies()
         } catch (...) {
             callError = describeException(std::current_exception());
         }
+        if (!alive)
+            co_return;
         // The list may have been replaced or re-sorted during the probe: the result belongs to
         // the probed configuration wherever it is now, and is dropped when it is gone.
         const int now = indexOfId(probed.id);

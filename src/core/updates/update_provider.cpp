@@ -74,14 +74,20 @@ QCoro::Task<UpdateProvider::CheckOutcome> UpdateProvider::_check()
     if (m_platform == u"web" || m_platform == u"unknown" || m_checking)
         co_return CheckOutcome::skipped;
     m_checking = true;
+    // An automatic check nobody waits for can outlive the holder.
+    QPointer<UpdateProvider> self(this);
     UpdateService::Answer answer;
     try {
         auto fetching = m_service->fetchLatest(m_platform);
         answer = co_await std::move(fetching);
     } catch (...) {
+        if (!self)
+            co_return CheckOutcome::skipped;
         m_checking = false;
         throw;
     }
+    if (!self)
+        co_return CheckOutcome::skipped;
     m_lastCheck = m_clock.now();
     _persistLastCheck();
     std::optional<UpdateInfo> kept;
@@ -106,6 +112,7 @@ QCoro::Task<void> UpdateProvider::checkNow()
     emit changed();
     // A check the user asked for reports every way it can fail, unlike the automatic ones: no
     // address to ask, a refusal by the endpoint, or no answer at all.
+    QPointer<UpdateProvider> self(this);
     bool failed = false;
     try {
         auto checking = _check();
@@ -114,6 +121,8 @@ QCoro::Task<void> UpdateProvider::checkNow()
     } catch (...) {
         failed = true;
     }
+    if (!self)
+        co_return;
     if (failed)
         m_state = UpdateCheckState::error;
     else

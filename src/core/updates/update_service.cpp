@@ -2,27 +2,28 @@
 
 #include "controlplane/account_service.h"
 #include "net/network_http_client.h"
+#include "net/request_limit.h"
 #include "net/user_agent_client.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-UpdateService::UpdateService(QString baseUrl, std::shared_ptr<HttpClient> client)
+UpdateService::UpdateService(QString baseUrl, std::shared_ptr<HttpClient> client,
+                             std::chrono::milliseconds limit)
     : m_baseUrl(std::move(baseUrl))
     , m_client(client ? std::move(client)
                       : std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>()))
+    , m_limit(limit)
 {
 }
 
-QCoro::Task<UpdateService::Answer> UpdateService::fetchLatest(QString platform)
+namespace {
+QCoro::Task<UpdateService::Answer> ask(std::shared_ptr<HttpClient> client, HttpRequest request)
 {
-    const QUrl url(m_baseUrl + QStringLiteral("/v1/public/updates/") +
-                   AccountService::pathSegment(platform));
-    std::shared_ptr<HttpClient> client = m_client; // the service may go while this runs
-    auto sending = client->get(url, {{"Accept", "application/json"}});
+    auto sending = client->send(std::move(request));
     HttpResponse response = co_await std::move(sending);
-    Answer answer{response.status(), std::nullopt};
+    UpdateService::Answer answer{response.status(), std::nullopt};
     if (answer.status != 200)
         co_return answer;
     auto reading = response.readAll();
@@ -34,6 +35,21 @@ QCoro::Task<UpdateService::Answer> UpdateService::fetchLatest(QString platform)
     if (!info.version.isEmpty())
         answer.latest = std::move(info);
     co_return answer;
+}
+} // namespace
+
+QCoro::Task<UpdateService::Answer> UpdateService::fetchLatest(QString platform)
+{
+    HttpRequest request;
+    request.url = QUrl(m_baseUrl + QStringLiteral("/v1/public/updates/") +
+                       AccountService::pathSegment(platform));
+    request.setHeader("Accept", "application/json");
+    QString message = QStringLiteral("update check timed out after %1 ms").arg(m_limit.count());
+    // The limit covers the body too: a head that arrives with a stalled body must not hold the
+    // check, which lets no other check start while it runs. The service may go while this runs.
+    return RequestLimit::run(
+        std::move(request), m_limit, std::move(message),
+        [client = m_client](HttpRequest r) { return ask(client, std::move(r)); });
 }
 
 std::array<int, 3> UpdateService::_parts(const QString &version)

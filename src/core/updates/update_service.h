@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -23,8 +24,12 @@ public:
         std::optional<UpdateInfo> latest;
     };
 
-    // Over the user-agent client (15 s limit) on the platform's HTTP client unless given one.
-    explicit UpdateService(QString baseUrl, std::shared_ptr<HttpClient> client = {});
+    static constexpr std::chrono::milliseconds requestLimit = std::chrono::seconds(15);
+
+    // Over the user-agent client on the platform's HTTP client unless given one. `limit` bounds
+    // the whole request and answer; at it the request is aborted.
+    explicit UpdateService(QString baseUrl, std::shared_ptr<HttpClient> client = {},
+                           std::chrono::milliseconds limit = requestLimit);
 
     QString baseUrl() const { return m_baseUrl; }
 
@@ -43,4 +48,5 @@ public:
 private:
     QString m_baseUrl;
     std::shared_ptr<HttpClient> m_client;
+    std::chrono::milliseconds m_limit;
 };

@@ -38,6 +38,18 @@ inline SimFault fault(SimFault::Kind kind, const char *method, const char *path,
     return f;
 }
 
+// An authenticated account-record fetch through the holder; its failure is thrown.
+inline QCoro::Task<MeResponse> fetchMe(AccountProvider &account)
+{
+    AccountService *service = account.service();
+    auto fetch = [service](QString token) {
+        return service->getMe(token);
+    };
+    auto task = account.withAccessToken(fetch);
+    MeResponse me = co_await std::move(task);
+    co_return me;
+}
+
 // An account holder over the in-process simulated control plane, the stand-in core, memory
 // stores and a manual clock; every reopen delay is in milliseconds.
 struct AccountRig
@@ -74,7 +86,9 @@ struct AccountRig
         seams.defaultServerUrl = sim.primaryBaseUrl();
         seams.sessionFilePath = dir.path() + QStringLiteral("/session.json");
         seams.makeService = [this](const QString &url, const QStringList &fronts) {
-            return std::make_shared<AccountService>(url, fronts, clock);
+            auto service = std::make_shared<AccountService>(url, fronts, clock);
+            services.push_back(service);
+            return service;
         };
         seams.clearDevicePolicy = [this]() -> QCoro::Task<void> {
             ++policyClears;
@@ -159,5 +173,7 @@ struct AccountRig
     AccountTimings timings;
     QString accountId;
     int policyClears = 0;
+    // Every control-plane client the holder made, oldest first.
+    std::vector<std::weak_ptr<AccountService>> services;
     std::unique_ptr<AccountProvider> account;
 };

@@ -9,18 +9,6 @@
 
 namespace {
 
-// An authenticated account-record fetch through the holder.
-QCoro::Task<MeResponse> fetchMe(AccountProvider &account)
-{
-    AccountService *service = account.service();
-    auto fetch = [service](QString token) {
-        return service->getMe(token);
-    };
-    auto task = account.withAccessToken(fetch);
-    MeResponse me = co_await std::move(task);
-    co_return me;
-}
-
 QStringList bearersOf(const QList<SimJournalEntry> &entries)
 {
     QStringList out;

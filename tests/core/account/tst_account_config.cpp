@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 using Json = nlohmann::ordered_json;
 
@@ -114,37 +115,44 @@ private slots:
         QCOMPARE(changes.size(), 0);
     }
 
-    void olderAnswerArrivingLastDoesNotWin()
+    void aRefreshJoinsTheOneInFlightAndAnEventQueuesAnother()
     {
         AccountRig rig;
         AccountProvider &account = rig.signedIn();
         const int all = nodesOf(account.serverConfig());
         QVERIFY(all >= 3);
-        SimFault late = fault(SimFault::Kind::LateAnswer, "GET", "/v1/me/config", 1);
-        late.delayMs = 400;
+        account.startConfigStream();
+        QTRY_COMPARE(rig.sim.openStreamCount(rig.accountId), 1);
+        SimFault late = fault(SimFault::Kind::LateAnswer, "GET", "/v1/me/config", 2);
+        late.delayMs = 300;
         rig.sim.addFault(late);
+        rig.sim.clearJournal();
 
         rig.sim.state().nodes().removeLast();
         rig.sim.changeConfig(rig.accountId);
-        std::optional<RefreshReport> older;
-        runDetached(account.refreshConfig(), older);
+        std::optional<RefreshReport> first;
+        runDetached(account.refreshConfig(), first);
         QTRY_COMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config")).size(), 1);
+        // Whoever asks meanwhile gets the answer of the fetch under way.
+        const RefreshReport joined = awaitTask(account.refreshConfig());
+        QVERIFY(first.has_value());
+        QCOMPARE(joined.nodes, all - 1);
+        QCOMPARE(first->nodes, all - 1);
+        QCOMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config")).size(), 1);
 
+        // A change announced while a fetch runs is fetched after it, and the newer answer wins.
+        runDetached(account.refreshConfig(), first);
+        QTRY_COMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config")).size(), 2);
         rig.sim.state().nodes().removeLast();
         rig.sim.changeConfig(rig.accountId);
-        const RefreshReport newer = awaitTask(account.refreshConfig());
-        QCOMPARE(newer.nodes, all - 2);
-        const QString newerTag = *account.configEtag();
-        QTRY_VERIFY(older.has_value());
-
-        QCOMPARE(older->outcome, RefreshOutcome::updated); // its own report, unchanged
-        QCOMPARE(older->nodes, all - 1);
-        QCOMPARE(nodesOf(account.serverConfig()), all - 2);
-        QCOMPARE(account.configEtag(), newerTag);
-        QCOMPARE(rig.prefs.string(AccountKeys::configEtag()), newerTag);
+        rig.sim.pushEvent(rig.accountId, QStringLiteral("config_changed"));
+        QTRY_COMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config")).size(), 3);
+        QTRY_COMPARE(nodesOf(account.serverConfig()), all - 2);
         const auto cached =
             Json::parse(rig.secrets.valueOf(AccountKeys::configCache()).toStdString());
         QCOMPARE(int(cached.at("nodes").size()), all - 2);
+        QCOMPARE(rig.prefs.string(AccountKeys::configEtag()), account.configEtag());
+        account.stopConfigStream();
     }
 
     void answerWithoutTagForgetsTheStoredTag()
@@ -254,12 +262,25 @@ private slots:
     {
         AccountRig rig;
         AccountProvider &account = rig.signedIn();
+        const int all = nodesOf(account.serverConfig());
+        const QByteArray tag = account.configEtag().value_or(QString()).toUtf8();
         account.startConfigStream();
         QTRY_COMPARE(rig.sim.openStreamCount(rig.accountId), 1);
+        // The stream drops and its reopens are refused: a change made then is announced to
+        // nobody.
+        rig.sim.addFault(fault(SimFault::Kind::Status, "GET", "/v1/me/config/stream"));
         rig.sim.dropStreams(rig.accountId);
-        QTRY_COMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config/stream")).size(), 2);
+        QTRY_VERIFY(rig.sim.journalFor(QStringLiteral("/v1/me/config/stream")).size() >= 2);
+        rig.sim.state().nodes().removeLast();
+        rig.sim.changeConfig(rig.accountId);
+        rig.sim.clearFaults();
         QTRY_COMPARE(rig.sim.openStreamCount(rig.accountId), 1);
         QVERIFY(account.configStreamOpen());
+        // The reopened stream asks once, by tag, for what it may have missed.
+        QTRY_COMPARE(nodesOf(account.serverConfig()), all - 1);
+        const auto fetches = rig.sim.journalFor(QStringLiteral("/v1/me/config"));
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(fetches.first().header("If-None-Match"), tag);
 
         rig.sim.clearJournal();
         rig.sim.pushEvent(rig.accountId, QStringLiteral("anything"));
@@ -269,6 +290,48 @@ private slots:
         // The connection is released, not only forgotten.
         QTRY_COMPARE_WITH_TIMEOUT(rig.sim.openStreamCount(rig.accountId), 0, 2000);
         QCOMPARE(rig.sim.journalFor(QStringLiteral("/v1/me/config/stream")).size(), 0);
+    }
+
+    void streamThatRefusesTheTokenRefreshesItAndReopens()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        AccountRig rig;
+        AccountProvider &account = rig.signedIn();
+        const QByteArray before = "Bearer " + account.session()->accessToken.toUtf8();
+        rig.sim.addFault(fault(SimFault::Kind::Unauthorized, "GET", "/v1/me/config/stream", 1));
+        account.startConfigStream();
+        QTRY_COMPARE(rig.sim.openStreamCount(rig.accountId), 1);
+        QCOMPARE(rig.requests().mid(0, 3),
+                 (strings({"GET /v1/me/config/stream", "POST /v1/auth/refresh",
+                           "GET /v1/me/config/stream"})));
+        const auto opens = rig.sim.journalFor(QStringLiteral("/v1/me/config/stream"));
+        QCOMPARE(opens[0].header("Authorization"), before);
+        QCOMPARE(opens[1].header("Authorization"),
+                 "Bearer " + account.session()->accessToken.toUtf8());
+        QVERIFY(opens[1].header("Authorization") != before);
+        account.stopConfigStream();
+    }
+
+    void streamRefusedForGoodSignsOutOnceConfirmed()
+    {
+        AccountRig rig;
+        AccountProvider &account = rig.signedIn();
+        const QDateTime start = rig.clock.now();
+        rig.sim.addFault(fault(SimFault::Kind::Unauthorized, "GET", "/v1/me/config/stream"));
+        account.startConfigStream();
+        QTRY_VERIFY(rig.console.contains(QStringLiteral(
+            "[account] auth rejection absorbed, awaiting re-confirmation before logout "
+            "(tavrin-ml99)")));
+        QVERIFY(account.session());
+        // Each attempt is one refresh and one retry, not a blind reopen with the refused token.
+        const auto opens = rig.sim.journalFor(QStringLiteral("/v1/me/config/stream"));
+        QVERIFY(opens.size() >= 2);
+        QVERIFY(opens[0].header("Authorization") != opens[1].header("Authorization"));
+
+        rig.clock.set(start.addSecs(95));
+        QTRY_VERIFY(!account.session());
+        QVERIFY(!account.configStreamOpen());
+        QVERIFY(!account.configStreamReconnectPending());
     }
 
     void stopCancelsAPendingReopen()

@@ -130,6 +130,9 @@ private slots:
         const auto expected =
             tunnelConfigsFromServerConfig(*account.serverConfig(), account.locationSelection());
         QVERIFY(!expected.isEmpty());
+        // Only the first frame's refresh: a periodic one would race the fetch count on a slow
+        // build.
+        rig.binderTimings.refreshInterval = 1h;
 
         AccountConfigBinderState &binder = rig.start();
         QTRY_VERIFY(binder.lastAppliedTag().has_value());
@@ -155,6 +158,55 @@ private slots:
         binder.dispose();
         QVERIFY(!account.configStreamOpen());
         QVERIFY(!binder.refreshTimerActive());
+    }
+
+    void aConfigurationOneStoreCannotKeepIsAppliedOnce_data()
+    {
+        QTest::addColumn<bool>("preferencesFull");
+        QTest::newRow("preferences cannot be written") << true;
+        QTest::newRow("keyring cannot be written") << false;
+    }
+
+    void aConfigurationOneStoreCannotKeepIsAppliedOnce()
+    {
+        QFETCH(bool, preferencesFull);
+        BinderRig rig;
+        AccountProvider &account = rig.account.signedIn();
+        const auto expected =
+            tunnelConfigsFromServerConfig(*account.serverConfig(), account.locationSelection());
+        QVERIFY(!expected.isEmpty());
+        if (preferencesFull)
+            rig.tunnelRig.prefs.failAll = true;
+        else
+            rig.tunnelRig.secrets.unwritable = true;
+
+        AccountConfigBinderState &binder = rig.start();
+        QTRY_VERIFY(binder.lastAppliedTag().has_value());
+        QTRY_VERIFY(!binder.applying());
+        QCOMPARE(rig.tunnel.configs().size(), expected.size());
+        // The store that works holds its part.
+        if (preferencesFull) {
+            const Json saved = Json::parse(
+                rig.tunnelRig.secrets.valueOf(QStringLiteral("saved_configs")).toStdString());
+            QCOMPARE(qsizetype(saved.size()), expected.size());
+        } else {
+            QCOMPARE(rig.tunnelRig.prefs.stringList(QStringLiteral("managed_config_keys"))
+                         .value_or(QStringList())
+                         .size(),
+                     expected.size());
+        }
+
+        // Notifications keep coming (statistics, probes): nothing is stored again, nothing
+        // more is logged.
+        const QString write = QStringLiteral("write saved_configs");
+        const auto writes = rig.tunnelRig.secrets.calls.count(write);
+        for (int i = 0; i < 30; ++i)
+            emit rig.tunnel.changed();
+        QTest::qWait(50);
+        QCOMPARE(rig.tunnelRig.secrets.calls.count(write), writes);
+        QCOMPARE(
+            rig.tunnelRig.log.matching(QStringLiteral("[tunnel_provider] could not store")).size(),
+            1);
     }
 
     void aNewSelectionIsAppliedWithItsTokenFields()
@@ -188,6 +240,31 @@ private slots:
         QCOMPARE(rig.configFetches(), afterDispose);
     }
 
+    // The binder's own asks do not overlap: a resume while the first frame's ask is answered
+    // sends nothing more.
+    void oneAskOfTheBinderAtATime()
+    {
+        BinderRig rig;
+        rig.account.signedIn();
+        rig.binderTimings.refreshInterval = 1h;
+        SimFault slow;
+        slow.kind = SimFault::Kind::SlowHead;
+        slow.path = QStringLiteral("/v1/me/config");
+        slow.delayMs = 150;
+        rig.account.sim.addFault(slow);
+        rig.start();
+        QTRY_COMPARE(rig.configFetches(), 1);
+        QVERIFY(rig.binder->refreshInFlight());
+        rig.tunnelRig.lifecycle.report(AppLifecycleState::resumed);
+        rig.account.sim.clearFaults();
+        QTRY_VERIFY(!rig.binder->refreshInFlight());
+        rig.account.drain();
+        QCOMPARE(rig.configFetches(), 1);
+        rig.tunnelRig.lifecycle.report(AppLifecycleState::resumed); // answered: asks again
+        rig.account.drain();
+        QCOMPARE(rig.configFetches(), 2);
+    }
+
     void lifecycleStartsAndStopsTheStream()
     {
         BinderRig rig;
@@ -195,16 +272,17 @@ private slots:
         rig.binderTimings.refreshInterval = 1h;
         rig.start();
         QTRY_VERIFY(account.configStreamOpen());
+        // The start's own fetch ends first: a resume during it joins it instead of asking again.
+        QTRY_VERIFY(!rig.binder->refreshInFlight());
+        rig.account.drain();
         rig.tunnelRig.lifecycle.report(AppLifecycleState::paused);
         QVERIFY(!account.configStreamOpen());
         rig.account.sim.clearJournal();
         rig.tunnelRig.lifecycle.report(AppLifecycleState::resumed);
         QTRY_VERIFY(account.configStreamOpen());
-        rig.account.drain();
-        const QStringList requests = rig.account.requests();
-        QVERIFY(requests.contains(QStringLiteral("GET /v1/me/config")));
-        QVERIFY(requests.contains(QStringLiteral("GET /v1/me")));
-        QVERIFY(requests.contains(QStringLiteral("GET /v1/me/billing/subscription")));
+        for (const char *request :
+             {"GET /v1/me/config", "GET /v1/me", "GET /v1/me/billing/subscription"})
+            QTRY_VERIFY2(rig.account.requests().contains(QString::fromLatin1(request)), request);
     }
 
     void withoutAConfigurationAsksAtAGrowingInterval()
@@ -223,6 +301,7 @@ private slots:
         rig.start();
         rig.account.drain();
         const int atStart = rig.configFetches();
+        QCOMPARE(atStart, 1); // the first frame asks once, though nothing is held
 
         // A running tunnel notifies every second: only the first ask in each interval goes out.
         for (int i = 0; i < 10; ++i)

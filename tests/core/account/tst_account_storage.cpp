@@ -1,6 +1,7 @@
 #include "account_rig.h"
 
 #include "account/account_keys.h"
+#include "account/server_url_rule.h"
 
 #include <QFile>
 
@@ -11,6 +12,12 @@ void writeSessionFile(const QString &path, const QByteArray &text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+bool isSessionKey(const QString &key)
+{
+    return key == AccountKeys::accessToken() || key == AccountKeys::refreshToken() ||
+           key == AccountKeys::accessExpiresAt();
 }
 
 } // namespace
@@ -62,6 +69,67 @@ private slots:
         // The older copy goes only once the secure store holds the session.
         QCOMPARE(QFile::exists(sessionFile), fromFile && !secureWritable);
         QCOMPARE(rig.prefs.contains(AccountKeys::refreshToken()), !fromFile && !secureWritable);
+    }
+
+    // The process stops after `written` of the three session writes of a sign-in or of a token
+    // refresh; the next start finds a session that still signs in, or none and no token left.
+    void aStopBetweenSessionWritesLeavesItWholeOrAbsent_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<bool>("kept");
+        for (int written : {0, 1, 2, 3})
+            QTest::addRow("sign-in, %d written", written) << false << written << (written >= 2);
+        // Before the first write the server has already retired the stored refresh token: no
+        // order of writes can help there, so those stops begin at one write.
+        for (int written : {1, 2, 3})
+            QTest::addRow("refresh, %d written", written) << true << written << true;
+    }
+    void aStopBetweenSessionWritesLeavesItWholeOrAbsent()
+    {
+        QFETCH(bool, refresh);
+        QFETCH(int, written);
+        QFETCH(bool, kept);
+        AccountRig rig;
+        int sessionWrites = 0;
+        const auto stopAfter = [&rig, &sessionWrites, written] {
+            rig.secrets.holdWrite = [&sessionWrites, written](const QString &key) {
+                return isSessionKey(key) && sessionWrites++ >= written;
+            };
+        };
+        if (refresh) {
+            AccountProvider &account = rig.signedIn();
+            rig.clock.set(account.session()->expiresAt);
+            stopAfter();
+            startDetached(account.refreshMe(), QStringLiteral("test refresh"));
+        } else {
+            rig.accountId = rig.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
+            AccountProvider &account = rig.load();
+            stopAfter();
+            startDetached(
+                account.login(AccountRig::email(), QStringLiteral("en"), AccountRig::password()),
+                QStringLiteral("test sign-in"));
+        }
+        QTRY_COMPARE(sessionWrites, written < 3 ? written + 1 : 3);
+        const QHash<QString, QString> left = rig.secrets.snapshot();
+        rig.secrets.releaseWrites();
+        // The released sign-in goes on to the profile and subscription requests, one after the
+        // other: wait long enough between them that none is still in flight when it goes.
+        rig.drain(100ms);
+        rig.account.reset();
+
+        // A day later, so the stored access token is refreshed with the stored refresh token.
+        rig.secrets.restore(left);
+        rig.clock.set(rig.clock.now().addDays(1));
+        AccountProvider &restarted = rig.load();
+        QCOMPARE(restarted.session().has_value(), kept);
+        if (kept) {
+            const MeResponse me = awaitTask(fetchMe(restarted));
+            QCOMPARE(me.accountId, rig.accountId);
+        } else {
+            for (const QString &key : left.keys())
+                QVERIFY2(!isSessionKey(key) || !rig.secrets.contains(key), qPrintable(key));
+        }
     }
 
     void unreadableExpiryLastsFifteenMinutes()
@@ -204,25 +272,40 @@ private slots:
     void serverAddressRule_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("https") << QStringLiteral("https://vpn.example/api") << true;
-        QTest::newRow("https, blanks around") << QStringLiteral("  https://vpn.example ") << true;
-        QTest::newRow("cleared") << QString() << true;
-        QTest::newRow("http on loopback") << QStringLiteral("http://127.0.0.1:8080/api") << true;
-        QTest::newRow("http on localhost") << QStringLiteral("http://localhost:1/api") << true;
-        QTest::newRow("http on ::1") << QStringLiteral("http://[::1]:9/api") << true;
-        QTest::newRow("http elsewhere") << QStringLiteral("http://vpn.example/api") << false;
-        QTest::newRow("http on a private address") << QStringLiteral("http://10.0.0.1/") << false;
-        QTest::newRow("loopback-looking name")
-            << QStringLiteral("http://127.0.0.1.evil.example/") << false;
-        QTest::newRow("no scheme") << QStringLiteral("vpn.example/api") << false;
-        QTest::newRow("other scheme") << QStringLiteral("ftp://vpn.example/") << false;
-        QTest::newRow("no host") << QStringLiteral("https:///api") << false;
+        QTest::addColumn<QString>("problem"); // "" when accepted
+        const auto row = [](const char *name, const QString &url, const char *problem) {
+            QTest::newRow(name) << url << QString::fromLatin1(problem);
+        };
+        row("https", QStringLiteral("https://vpn.example/api"), "");
+        row("https, blanks around", QStringLiteral("  https://vpn.example "), "");
+        row("cleared", QString(), "");
+        row("http on loopback", QStringLiteral("http://127.0.0.1:8080/api"), "");
+        row("http on localhost", QStringLiteral("http://localhost:1/api"), "");
+        row("http on ::1", QStringLiteral("http://[::1]:9/api"), "");
+        row("http elsewhere", QStringLiteral("http://vpn.example/api"), "https");
+        row("http on a private address", QStringLiteral("http://10.0.0.1/"), "https");
+        row("loopback-looking name", QStringLiteral("http://127.0.0.1.evil.example/"), "https");
+        row("no scheme", QStringLiteral("vpn.example/api"), "https");
+        row("other scheme", QStringLiteral("ftp://vpn.example/"), "https");
+        row("no host", QStringLiteral("https:///api"), "address");
+        // Characters that make the address shown differ from the address used.
+        row("text-direction override", QString::fromUtf8("https://vpn.example/\u202Eipa/"),
+            "hidden");
+        row("direction isolate", QString::fromUtf8("https://vpn.example/\u2067api"), "hidden");
+        row("right-to-left mark", QString::fromUtf8("https://\u200Fvpn.example/api"), "hidden");
+        row("zero-width space", QString::fromUtf8("https://vpn.exa\u200Bmple/api"), "hidden");
+        row("control character", QStringLiteral("https://vpn.example/a\x07pi"), "hidden");
+        row("line separator", QString::fromUtf8("https://vpn.example/\u2028api"), "hidden");
     }
     void serverAddressRule()
     {
         QFETCH(QString, url);
-        QFETCH(bool, accepted);
+        QFETCH(QString, problem);
+        const bool accepted = problem.isEmpty();
+        const std::optional<ServerUrlRule::Problem> found = ServerUrlRule::check(url);
+        const QString kinds[] = {QStringLiteral("hidden"), QStringLiteral("https"),
+                                 QStringLiteral("address")};
+        QCOMPARE(found ? kinds[int(*found)] : QString(), problem);
         QCOMPARE(!AccountProvider::serverUrlProblem(url).has_value(), accepted);
 
         AccountRig rig;

@@ -89,6 +89,39 @@ private slots:
         QCOMPARE(brandRequests(rig), 1);
     }
 
+    // The account holder notifies many times around a sign-in; the brand is fetched once per
+    // signed-in session, and again only after a failure or a new sign-in.
+    void fetchedOncePerSignIn()
+    {
+        AccountRig rig;
+        AccountProvider &account = rig.signedIn();
+        BrandProvider brands(rig.prefs);
+        for (int i = 0; i < 4; ++i) {
+            brands.attachAccount(account);
+            QTRY_VERIFY(!brands.refreshing());
+        }
+        QCOMPARE(brandRequests(rig), 1);
+
+        awaitTask(account.logout());
+        brands.attachAccount(account);
+        SimFault broken;
+        broken.kind = SimFault::Kind::Status;
+        broken.status = 503;
+        broken.path = QStringLiteral("/v1/me/branding");
+        broken.times = 1;
+        rig.sim.addFault(broken);
+        QVERIFY(awaitTask(
+            account.login(AccountRig::email(), QStringLiteral("en"), AccountRig::password())));
+        rig.sim.clearJournal();
+        brands.attachAccount(account); // fails
+        QTRY_VERIFY(!brands.refreshing());
+        brands.attachAccount(account); // tried again
+        QTRY_VERIFY(!brands.refreshing());
+        brands.attachAccount(account);
+        QTRY_VERIFY(!brands.refreshing());
+        QCOMPARE(brandRequests(rig), 2);
+    }
+
     void failuresKeepTheLastKnownBrand()
     {
         AccountRig rig;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +86,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("second"));
         QCOMPARE(QDir(home.path()).entryList(QDir::Files).size(), 1);
+
+        // Readable by its owner only, also when it replaced a file others could read.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(*outcome.path).permissions() & others, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(*outcome.path,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        outcome = CredentialsFile::save(folders, QStringLiteral("K7/M3"), QStringLiteral("third"));
+        QVERIFY(outcome.path);
+        QCOMPARE(QFileInfo(*outcome.path).permissions() & others, QFileDevice::Permissions());
 
         QFile::remove(*outcome.path);
         outcome = CredentialsFile::save(folders, QStringLiteral("K7/M3"), first);

@@ -12,8 +12,8 @@ struct SignOutRig
 {
     SignOutRig()
     {
-        timings.disconnectLimit = 150ms;
-        timings.profileLimit = 150ms;
+        account.timings.signOut.disconnectLimit = 150ms;
+        account.timings.signOut.profileLimit = 150ms;
     }
 
     AccountProvider &signedIn()
@@ -31,7 +31,6 @@ struct SignOutRig
     TunnelRig tunnelRig;
     TunnelProvider &tunnel = tunnelRig.load();
     AccountRig account;
-    SignOutTimings timings;
 };
 
 QStringList accountKeysLeft(const AccountRig &rig)
@@ -68,7 +67,7 @@ private slots:
         QCOMPARE(rig.tunnel.state(), TunnelState::connected);
         const QString refreshToken = account.session()->refreshToken;
 
-        awaitTask(performSignOut(account, rig.tunnel, nullptr, rig.timings));
+        awaitTask(performSignOut(account, rig.tunnel));
         QCOMPARE(rig.teardownLines(QStringLiteral("sign_out")),
                  strings({"[sign_out] starting — connected=true state=TunnelState.connected",
                           "[sign_out] done"}));
@@ -90,7 +89,7 @@ private slots:
         awaitTask(rig.tunnel.connect());
         rig.tunnelRig.core.hold(QStringLiteral("TavrinStopTunnel"));
 
-        awaitTask(performSignOut(account, rig.tunnel, nullptr, rig.timings));
+        awaitTask(performSignOut(account, rig.tunnel));
         const QStringList lines = rig.teardownLines(QStringLiteral("sign_out"));
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[1], QStringLiteral(
@@ -116,7 +115,7 @@ private slots:
         LockProvider lock(rig.account.prefs, rig.account.secrets, auth, rig.account.clock);
         awaitTask(lock.load());
         QVERIFY(awaitTask(lock.setPin(QStringLiteral("482915"))));
-        awaitTask(performSignOut(account, rig.tunnel, withLock ? &lock : nullptr, rig.timings));
+        awaitTask(performSignOut(account, rig.tunnel, withLock ? &lock : nullptr));
         QCOMPARE(lock.hasPin(), !withLock);
         QVERIFY(!account.session());
     }
@@ -133,7 +132,7 @@ private slots:
         rig.account.sim.addFault(refuse);
         bool failed = false;
         try {
-            awaitTask(performAccountDeletion(account, rig.tunnel, rig.timings));
+            awaitTask(performAccountDeletion(account, rig.tunnel));
         } catch (const ApiException &e) {
             failed = e.statusCode() == 500;
         }
@@ -148,7 +147,7 @@ private slots:
         SignOutRig rig;
         AccountProvider &account = rig.signedIn();
         const QString accountId = rig.account.accountId;
-        awaitTask(performAccountDeletion(account, rig.tunnel, rig.timings));
+        awaitTask(performAccountDeletion(account, rig.tunnel));
         QCOMPARE(rig.tunnelRig.log.matching(QStringLiteral("[delete_account]")),
                  strings({"[delete_account] asking the server to delete the account",
                           "[delete_account] server confirmed — tearing down locally",

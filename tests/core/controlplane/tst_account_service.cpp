@@ -141,6 +141,8 @@ private slots:
     void eventStreamDeliversAndFails();
     void endlessEventLineFailsTheStream();
     void logoutNeverFails();
+    void deliveredPostIsNotSentAgainAfterItsTimeLimit_data();
+    void deliveredPostIsNotSentAgainAfterItsTimeLimit();
 
 private:
     QString signIn();
@@ -579,6 +581,53 @@ void TstAccountService::logoutNeverFails()
 {
     m_sim->setListenerFault(0, SimListenerFault::Refuse);
     awaitTask(m_service->logout(u"r"_qs));
+}
+
+void TstAccountService::deliveredPostIsNotSentAgainAfterItsTimeLimit_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("attempts");
+    // The server acted on these already: a copy would hit a spent refresh token or open a
+    // second session.
+    QTest::newRow("token refresh") << u"refresh"_qs << u"/v1/auth/refresh"_qs << 1;
+    QTest::newRow("password sign-in") << u"login"_qs << u"/v1/auth/login"_qs << 1;
+    QTest::newRow("code sign-in") << u"loginWithCode"_qs << u"/v1/auth/login-code/verify"_qs << 1;
+    QTest::newRow("passphrase sign-in")
+        << u"passphraseLogin"_qs << u"/v1/auth/passphrase/login"_qs << 1;
+    // Reading is safe to repeat: the front gets a copy.
+    QTest::newRow("account record") << u"getMe"_qs << u"/v1/me"_qs << 2;
+}
+
+void TstAccountService::deliveredPostIsNotSentAgainAfterItsTimeLimit()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(int, attempts);
+    const QString token = signIn();
+    AccountService withFronts(
+        m_sim->primaryBaseUrl(), m_sim->frontBaseUrls(),
+        std::make_shared<UserAgentClient>(std::make_shared<NetworkHttpClient>(), 1s));
+    SimFault late;
+    late.kind = SimFault::Kind::LateAnswer;
+    late.path = path;
+    late.listener = 0;
+    late.times = 1;
+    late.delayMs = 3000;
+    m_sim->addFault(late);
+
+    bool timedOut = false;
+    try {
+        awaitTask(operations()[operation](withFronts, token));
+    } catch (const HttpClientError &error) {
+        timedOut = error.code() == QNetworkReply::TimeoutError;
+    } catch (...) {
+    }
+    const QList<SimJournalEntry> sent = m_sim->journalFor(path);
+    QCOMPARE(sent.size(), attempts);
+    QCOMPARE(sent.first().listener, 0);
+    if (attempts == 1)
+        QVERIFY(timedOut);
 }
 
 QTEST_GUILESS_MAIN(TstAccountService)

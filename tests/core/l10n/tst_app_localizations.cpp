@@ -77,8 +77,8 @@ void TestAppLocalizations::everyLanguageHasEveryMessage()
     QFETCH(QString, language);
     const auto english = catalogueEntries(*catalogueOf(QStringLiteral("en")));
     const auto entries = catalogueEntries(*catalogueOf(language));
-    QCOMPARE(entries.size(), 699);
-    QCOMPARE(english.size(), 699);
+    QCOMPARE(entries.size(), 711);
+    QCOMPARE(english.size(), 711);
     int withArguments = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const CatalogueEntry &entry = entries.at(i);
@@ -90,7 +90,7 @@ void TestAppLocalizations::everyLanguageHasEveryMessage()
             QVERIFY2(entry.text.contains(value),
                      qPrintable(entry.key + u" lacks "_qs + name + u": "_qs + entry.text));
     }
-    QCOMPARE(withArguments, 43);
+    QCOMPARE(withArguments, 46);
 }
 
 void TestAppLocalizations::englishTextsKeptExactlyWhereIntended_data()

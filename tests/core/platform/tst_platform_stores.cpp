@@ -4,6 +4,8 @@
 #include "support/await_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +84,71 @@ private slots:
         f.close();
         SettingsPreferenceStore store(path);
         QVERIFY(!store.contains(QStringLiteral("anything")));
+    }
+
+    // One damaged byte: the file is kept aside as it was, said once, and the run writes on.
+    void unreadablePreferenceFileIsKeptAsideBeforeAnyWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/preferences.json");
+        const QByteArray damaged =
+            R"({"kill_switch": true, "auto_connect": tru, "lock_policy": 1})";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+
+        QStringList reports;
+        {
+            SettingsPreferenceStore store(path, [&](const QString &line) { reports.append(line); });
+            QVERIFY(!store.contains(QStringLiteral("kill_switch")));
+            QVERIFY(store.setAsidePath().has_value());
+            QCOMPARE(QFileInfo(*store.setAsidePath()).absolutePath(),
+                     QFileInfo(path).absolutePath());
+            QFile aside(*store.setAsidePath());
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), damaged);
+            QCOMPARE(reports.size(), 1);
+            QVERIFY(reports[0].contains(*store.setAsidePath()));
+
+            QVERIFY(store.setBool(QStringLiteral("disable_ipv6"), false));
+            QVERIFY(store.flush());
+            QVERIFY(store.setString(QStringLiteral("dns_upstream"), QStringLiteral("9.9.9.9:53")));
+            QVERIFY(store.flush());
+        }
+        SettingsPreferenceStore reopened(path);
+        QVERIFY(!reopened.setAsidePath());
+        QCOMPARE(reopened.boolean(QStringLiteral("disable_ipv6")), false);
+        QCOMPARE(reopened.string(QStringLiteral("dns_upstream")), QStringLiteral("9.9.9.9:53"));
+        QCOMPARE(reports.size(), 1);
+    }
+
+    // A write that fails (the file's place is taken, as by a full disk) is said once; the
+    // writes after it report their own result and the kept values reach the file.
+    void aFailedWriteDoesNotMisreportTheNextOnes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/preferences.json");
+        QStringList reports;
+        SettingsPreferenceStore store(path, [&](const QString &line) { reports.append(line); });
+        QVERIFY(store.setBool(QStringLiteral("kill_switch"), true));
+        QVERIFY(store.flush());
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/blocked")));
+        const bool accepted = store.setBool(QStringLiteral("auto_connect"), true);
+        QVERIFY(!accepted || !store.flush());
+        QVERIFY(!store.flush());
+        QVERIFY(!store.setInt(QStringLiteral("active_config_index"), 2));
+        QCOMPARE(reports.size(), 1);
+
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(store.setInt(QStringLiteral("active_config_index"), 3));
+        QCOMPARE(reports.size(), 1);
+        SettingsPreferenceStore reopened(path);
+        QCOMPARE(reopened.boolean(QStringLiteral("kill_switch")), true);
+        QCOMPARE(reopened.boolean(QStringLiteral("auto_connect")), true);
+        QCOMPARE(reopened.integer(QStringLiteral("active_config_index")), std::optional<qint64>(3));
     }
 
     // Runs against the host's real secret service when the session has one (./test.sh starts an

@@ -54,6 +54,7 @@ private slots:
     void cleanup()
     {
         m_core.release(u"TavrinSetPolicyCategoryEnabled"_s);
+        m_core.release(u"TavrinGetPolicyStatus"_s);
         QThreadPool::globalInstance()->waitForDone(2000);
         QCoreApplication::processEvents();
     }
@@ -181,6 +182,28 @@ private slots:
         const qsizetype polls = m_core.journal(u"TavrinGetPolicyStatus"_s).size();
         QTest::qWait(60);
         QCOMPARE(m_core.journal(u"TavrinGetPolicyStatus"_s).size(), polls);
+    }
+
+    void pollSkipsTicksWhileTheCoreHangs()
+    {
+        PolicyRig rig;
+        PolicyTimings timings;
+        timings.statusPoll = 10ms;
+        PolicyProvider &p = rig.make(timings);
+        m_core.clearJournal();
+        m_core.hold(u"TavrinGetPolicyStatus"_s);
+        p.startPolling();
+        QTRY_COMPARE(m_core.waiting(u"TavrinGetPolicyStatus"_s), 1);
+        QTest::qWait(80); // several intervals
+        QCOMPARE(m_core.waiting(u"TavrinGetPolicyStatus"_s), 1);
+
+        // Once the call returns, the poll goes on.
+        m_core.release(u"TavrinGetPolicyStatus"_s);
+        QTRY_VERIFY(m_core.journal(u"TavrinGetPolicyStatus"_s).size() >= 3);
+        QTRY_VERIFY(p.status().active);
+        p.dispose();
+        QThreadPool::globalInstance()->waitForDone(2000);
+        QCoreApplication::processEvents();
     }
 
     // ------------------------------------------------------------ routing mode and mirror

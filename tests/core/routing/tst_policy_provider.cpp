@@ -235,6 +235,41 @@ private slots:
         QCOMPARE(DevicePolicyScope::readOwner(rig.prefs), std::optional(u"acct-1"_s));
     }
 
+    void mirroredEntriesAreNotTakenBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        // A bypass rule of tunnel-all and a tunnel rule of direct-all are both mirrored into the
+        // lists; either was deleted on another device since the last run.
+        QTest::newRow("tunnel_all") << u"tunnel_all"_s;
+        QTest::newRow("direct_all") << u"direct_all"_s;
+    }
+    void mirroredEntriesAreNotTakenBack()
+    {
+        QFETCH(QString, mode);
+        PolicyRig rig;
+        DevicePolicyScope::writeOwner(rig.prefs, u"acct-1"_s);
+        QVERIFY(rig.prefs.setString(u"split_mode"_s, mode));
+        QVERIFY(rig.prefs.setStringList(u"split_excluded_domains"_s,
+                                        strings({"gone.test", "legacy.test"})));
+        QVERIFY(rig.prefs.setStringList(u"split_mirrored_domains_v1"_s, strings({"gone.test"})));
+        QVERIFY(rig.prefs.setStringList(u"split_excluded_ips"_s, strings({"9.9.9.9/32"})));
+        QVERIFY(rig.prefs.setStringList(u"split_mirrored_ips_v1"_s, strings({"9.9.9.9/32"})));
+        rig.account.signIn(u"acct-1"_s);
+        rig.account.pref = Json{{"overlay", Json::array()}, {"routing_mode", mode.toStdString()}};
+        PolicyProvider &p = rig.make();
+        p.attachAccount(&rig.account);
+        PolicyRig::settle();
+
+        // Only the entry nobody mirrored is taken over; the deleted rule stays deleted.
+        QCOMPARE(p.personal(), (QList<PersonalRule>{rule("legacy.test", "bypass")}));
+        QCOMPARE(rig.account.saves.size(), qsizetype(1));
+        QCOMPARE(
+            QString::fromStdString(rig.account.saves.first().first.dump()),
+            uR"([{"type":"domain_suffix","value":"legacy.test","action":"bypass","category":"custom"}])"_s);
+        QVERIFY(!rig.split.rules().excludedDomains.contains(u"gone.test"_s));
+        QVERIFY(rig.split.rules().excludedIPs.isEmpty());
+    }
+
     // ------------------------------------------------------------ account-backed
 
     void accountBackedLoadAndFallback()
@@ -257,6 +292,11 @@ private slots:
         rig.account.pref = overlayJson(R"({"overlay":{"x":1}})");
         awaitTask(p.loadPersonal());
         QCOMPARE(values(p.personal()), strings({"device.test"}));
+        // So does an account that keeps no overlay at all: that is not an empty rule set.
+        rig.account.pref = overlayJson(R"({"overlay":null,"routing_mode":"tunnel_all"})");
+        awaitTask(p.loadPersonal());
+        QCOMPARE(values(p.personal()), strings({"device.test"}));
+        QCOMPARE(p.routingMode(), u"direct_all"_s);
         rig.account.fetchFails = true;
         awaitTask(p.loadPersonal());
         QCOMPARE(values(p.personal()), strings({"device.test"}));
@@ -314,6 +354,46 @@ private slots:
         device.prefs.store.failingKeys = {u"policy_personal_rules_v1"_s};
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  awaitTask(d.addPersonalRule(u"a.test"_s, u"bypass"_s, QString())));
+    }
+
+    void accountWritesKeepTheNewestState()
+    {
+        PolicyRig rig;
+        PolicyProvider &p = rig.make();
+        rig.account.signIn(u"acct-1"_s);
+        rig.account.pref = Json::object();
+        rig.account.config = overlayJson(R"({"policy_overlay":[]})"); // cached before any edit
+        p.attachAccount(&rig.account);
+        PolicyRig::settle();
+
+        // The first write has read what to send ([a]) and is held before it lands.
+        SharedOutcome<void> firstLands;
+        rig.account.putGates = {firstLands};
+        auto first = p.addPersonalRule(u"a.test"_s, u"bypass"_s, QString());
+        QTRY_COMPARE(rig.account.reads, 1);
+        // A notification of the account meanwhile does not bring the cached overlay back.
+        p.attachAccount(&rig.account);
+        QCOMPARE(values(p.personal()), strings({"a.test"}));
+        auto second = p.addPersonalRule(u"b.test"_s, u"tunnel"_s, QString());
+        QTest::qWait(20); // a second write in flight now would land before the first
+        firstLands.setValue();
+        QCOMPARE(awaitTask(std::move(first)), std::nullopt);
+        QCOMPARE(awaitTask(std::move(second)), std::nullopt);
+        PolicyRig::settle();
+
+        // The last write carries both edits, and the account holds them.
+        QCOMPARE(
+            QString::fromStdString(rig.account.saves.last().first.dump()),
+            uR"([{"type":"domain_suffix","value":"a.test","action":"bypass","category":"custom"},{"type":"domain_suffix","value":"b.test","action":"tunnel","category":"custom"}])"_s);
+        QVERIFY(rig.account.pref->at("overlay") == rig.account.saves.last().first);
+        // The configuration cached before the writes still holds the old overlay: it changes
+        // nothing. A newer one is adopted.
+        p.attachAccount(&rig.account);
+        QCOMPARE(values(p.personal()), strings({"a.test", "b.test"}));
+        rig.account.config =
+            overlayJson(R"({"policy_overlay":[{"value":"c.test","action":"block"}]})");
+        p.attachAccount(&rig.account);
+        QCOMPARE(values(p.personal()), strings({"c.test"}));
     }
 
     // ------------------------------------------------------------ sign-in and sign-out
@@ -395,6 +475,22 @@ private slots:
         PolicyRig::settle();
         QCOMPARE(values(p.personal()), strings({"dev.test"}));
         QCOMPARE(rig.storedDeviceRules(), (QList<PersonalRule>{rule("dev.test", "bypass")}));
+    }
+
+    void aHolderGoneDuringTheReconciliationDoesNothingMore()
+    {
+        PolicyRig rig;
+        rig.storeDeviceRules({rule("dev.test", "bypass")});
+        DevicePolicyScope::writeOwner(rig.prefs, QString());
+        PolicyProvider &p = rig.make();
+        rig.account.signIn(u"acct-1"_s);
+        rig.account.pref = Json::object();
+        p.attachAccount(&rig.account); // the reconciliation waits for the account's rules
+        rig.policy.reset();
+        PolicyRig::settle();
+        QCOMPARE(DevicePolicyScope::readOwner(rig.prefs), std::optional(QString()));
+        QCOMPARE(rig.storedDeviceRules(), (QList<PersonalRule>{rule("dev.test", "bypass")}));
+        QVERIFY(rig.account.saves.isEmpty());
     }
 
     void legacySplitEntriesSurviveTheFirstSignIn()

@@ -10,7 +10,11 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+
+#include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,6 +150,53 @@ private:
     std::unique_ptr<SpeedTestRun> m_run;
 };
 
+// The service's own timing of each phase: every reading of its clock, by the phase then shown.
+struct PhaseTicks
+{
+    const Observed *seen = nullptr;
+    QList<std::pair<SpeedTestPhase, qint64>> readings;
+
+    std::function<qint64()> clock()
+    {
+        return [this] {
+            const qint64 now = SpeedTestService::wallMicros();
+            const SpeedTestPhase phase = seen && !seen->events.isEmpty()
+                                             ? seen->events.last().progress.phase
+                                             : SpeedTestPhase::latency;
+            readings.append({phase, now});
+            return now;
+        };
+    }
+    // From the first reading of the phase to its last, in seconds.
+    double seconds(SpeedTestPhase phase) const
+    {
+        std::optional<qint64> first;
+        qint64 last = 0;
+        for (const auto &[shown, at] : readings) {
+            if (shown != phase)
+                continue;
+            if (!first)
+                first = at;
+            last = at;
+        }
+        return first ? double(last - *first) / 1e6 : 0;
+    }
+    // The longest the service went without reading its clock during the phase, in ms.
+    double longestGapMs(SpeedTestPhase phase) const
+    {
+        std::optional<qint64> previous;
+        qint64 longest = 0;
+        for (const auto &[shown, at] : readings) {
+            if (shown != phase)
+                continue;
+            if (previous)
+                longest = std::max(longest, at - *previous);
+            previous = at;
+        }
+        return double(longest) / 1000;
+    }
+};
+
 double relativeGap(double measured, double expected)
 {
     return expected == 0 ? (measured == 0 ? 0 : 1) : std::abs(measured - expected) / expected;
@@ -169,19 +220,24 @@ struct FakeRig
         , service(prefs, clock, timings, direct ? directTarget(endpoint) : SpeedTestTarget{})
         , direct(direct)
     {
+        service._setMicroClock(ticks.clock());
     }
 
     // Runs one test to its end (`closed` stays false when it did not end in time).
     Observed run()
     {
+        ticks.readings.clear();
         Observer observer(service, direct ? QString() : endpoint.socksAddress());
+        ticks.seen = &observer.seen;
         observer.wait();
+        ticks.seen = nullptr;
         return observer.seen;
     }
 
     Fake endpoint;
     MemoryPreferenceStore prefs;
     ManualClock clock;
+    PhaseTicks ticks; // of the newest run
     SpeedTestService service;
     bool direct;
 };
@@ -261,8 +317,16 @@ private slots:
         QVERIFY2(listen.startsWith(u"127.0.0.1:"), qPrintable(listen));
         MemoryPreferenceStore prefs;
         ManualClock clock;
-        SpeedTestService service(prefs, clock, scaledTimings());
+        // Every byte the core moved is read, however slowly a busy machine reads it: no deadline
+        // cuts the download short. The rates are checked over the windows the service itself
+        // timed, so that late wake-ups do not count against them either.
+        SpeedTestTimings timings = scaledTimings();
+        timings.downloadDeadline = timings.downloadLimit = 10s;
+        SpeedTestService service(prefs, clock, timings);
+        PhaseTicks ticks;
+        service._setMicroClock(ticks.clock());
         Observer run(service, listen, true);
+        ticks.seen = &run.seen;
         QVERIFY(run.wait());
         const Observed &seen = run.seen;
 
@@ -286,39 +350,53 @@ private slots:
         QVERIFY(s.latencyMs > 0 && s.latencyMs < 100);
         QVERIFY(s.jitterMs >= 0 && s.jitterMs < 100);
 
-        const double downSeconds = double(upload->atMs - download->atMs) / 1000;
+        const double downSeconds = ticks.seconds(SpeedTestPhase::download);
+        QVERIFY(downSeconds > 0 && downSeconds * 1000 <= double(upload->atMs - download->atMs + 1));
         const double downMoved =
             double(upload->stats->bytesDown - download->stats->bytesDown) * 8 / 1e6 / downSeconds;
         QVERIFY2(relativeGap(s.downloadMbps, downMoved) <= 0.10,
                  qPrintable(QStringLiteral("%1 vs %2").arg(s.downloadMbps).arg(downMoved)));
         QVERIFY(s.downloadPeakMbps >= s.downloadMbps * 0.5);
 
-        // The stand-in counts what it took in during the window its header announced; it may send
-        // that count a poll slice late, which is no part of the transfer.
-        const double upSeconds = double(scaledTimings().uploadLength.count()) / 1000;
+        // The rate is the count the stand-in took in during the window its header announced,
+        // over the time the service spent sending, which lasts at least the upload length.
+        const double upSeconds = ticks.seconds(SpeedTestPhase::upload);
+        QVERIFY2(upSeconds * 1000 >= double(timings.uploadLength.count()),
+                 qPrintable(QString::number(upSeconds)));
         const double upMoved =
             double(done->stats->bytesUp - upload->stats->bytesUp - 4) * 8 / 1e6 / upSeconds;
         QVERIFY2(relativeGap(s.uploadMbps, upMoved) <= 0.10,
                  qPrintable(QStringLiteral("%1 vs %2").arg(s.uploadMbps).arg(upMoved)));
         QVERIFY(s.uploadPeakMbps > 0);
 
-        // Reports at most once per interval, fractions against the announced length.
+        // Reports at most once per interval, fractions against the announced length. Between
+        // two reports the service wakes at least once per interval; a busy machine that wakes it
+        // late (the longest gap between its clock readings, three of which may come between two
+        // of the meter's) only stretches that.
         for (SpeedTestPhase phase : {SpeedTestPhase::download, SpeedTestPhase::upload}) {
             const QList<Event> reports = seen.reports(phase);
-            const auto interval = scaledTimings().reportInterval.count();
-            const auto length = scaledTimings().transferLength.count();
-            QVERIFY2(reports.size() >= length / interval / 3,
+            const auto interval = timings.reportInterval.count();
+            const auto length = timings.transferLength.count();
+            const double windowMs = ticks.seconds(phase) * 1000;
+            const double silenceMs = double(interval) + 3 * ticks.longestGapMs(phase) + 2;
+            QVERIFY(!reports.isEmpty());
+            QVERIFY2(reports.size() <= windowMs / double(interval) + 1,
                      qPrintable(QString::number(reports.size())));
-            QVERIFY(reports.size() <= length / interval + 2);
             double fraction = 0;
             for (qsizetype i = 0; i < reports.size(); ++i) {
                 QVERIFY(reports[i].progress.fraction >= fraction);
                 QVERIFY(reports[i].progress.fraction <= 1.0);
                 fraction = reports[i].progress.fraction;
-                if (i > 0)
-                    QVERIFY(reports[i].atMs - reports[i - 1].atMs >= interval - 2);
+                if (i > 0) {
+                    const qint64 gap = reports[i].atMs - reports[i - 1].atMs;
+                    QVERIFY(gap >= interval - 2);
+                    QVERIFY2(double(gap) <= silenceMs,
+                             qPrintable(QStringLiteral("%1 > %2").arg(gap).arg(silenceMs)));
+                }
             }
-            QVERIFY(fraction >= 0.8);
+            const double reached = std::min(double(length), windowMs - silenceMs) - 1;
+            QVERIFY2(fraction * double(length) >= reached,
+                     qPrintable(QStringLiteral("%1 of %2").arg(fraction).arg(reached)));
         }
 
         const auto history = service.loadHistory();
@@ -416,6 +494,44 @@ private slots:
         QCOMPARE(run.seen.results.first().timestamp, clock.now());
     }
 
+    void aRefusedConnectionFailsAtOnce_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("direct") << true;
+        QTest::newRow("through the SOCKS listener") << false;
+    }
+    void aRefusedConnectionFailsAtOnce()
+    {
+        quint16 closed = 0;
+        {
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost, 0));
+            closed = gone.serverPort();
+        }
+        QFETCH(bool, direct);
+        MemoryPreferenceStore prefs;
+        ManualClock clock;
+        SpeedTestTimings timings = scaledTimings();
+        timings.directConnectLimit = 5000ms;
+        timings.socksConnectLimit = 5000ms;
+        SpeedTestTarget target;
+        if (direct) {
+            target.host = QStringLiteral("127.0.0.1");
+            target.latencyPort = closed;
+        }
+        SpeedTestService service(prefs, clock, timings, target);
+        QElapsedTimer waited;
+        waited.start();
+        Observer run(service, direct ? QString() : QStringLiteral("127.0.0.1:%1").arg(closed));
+        QVERIFY(run.wait());
+        QCOMPARE(run.seen.phases(),
+                 (QList<SpeedTestPhase>{SpeedTestPhase::latency, SpeedTestPhase::error}));
+        const QString error = run.seen.sample().error.value_or(QString());
+        QVERIFY2(error.startsWith(QStringLiteral("connect to 127.0.0.1:%1 failed: ").arg(closed)),
+                 qPrintable(error));
+        QVERIFY2(waited.elapsed() < 2500, qPrintable(QString::number(waited.elapsed())));
+    }
+
     // A listener whose accept queue is full drops the handshake, so the connect runs into its
     // limit without leaving the machine.
     void socksConnectTimeOut()
@@ -506,7 +622,13 @@ private slots:
             1000;
         QVERIFY(phaseSeconds >=
                 double((timings.uploadLength + timings.uploadCountLimit).count()) / 1000);
-        const double sentSeconds = double(timings.uploadLength.count()) / 1000;
+        // The sending the service timed lasts at least the upload length, and not beyond the
+        // wait for the count.
+        const double sentSeconds = rig.ticks.seconds(SpeedTestPhase::upload);
+        QVERIFY2(sentSeconds * 1000 >= double(timings.uploadLength.count()) &&
+                     sentSeconds * 1000 <=
+                         phaseSeconds * 1000 - double(timings.uploadCountLimit.count()) + 1,
+                 qPrintable(QString::number(sentSeconds)));
         const double moved = double(rig.endpoint.uploadTotal()) * 8 / 1e6 / sentSeconds;
         QVERIFY2(relativeGap(s.uploadMbps, moved) <= 0.10,
                  qPrintable(QStringLiteral("%1 vs %2").arg(s.uploadMbps).arg(moved)));
@@ -556,8 +678,15 @@ private slots:
         QVERIFY(seen.sample().downloadMbps > 0 && seen.sample().uploadMbps > 0);
     }
 
-    void aClosedStreamStillSavesTheResult()
+    void aStoppedOrDroppedRunDeliversNothingButSavesItsResult_data()
     {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("stopped") << false; // the screen's Stop
+        QTest::newRow("dropped") << true;  // the screen went away
+    }
+    void aStoppedOrDroppedRunDeliversNothingButSavesItsResult()
+    {
+        QFETCH(bool, dropped);
         const QString listen = startCoreTunnel();
         MemoryPreferenceStore prefs;
         ManualClock clock;
@@ -566,10 +695,21 @@ private slots:
         auto run = service.run(QStringLiteral("a"), QStringLiteral("a:1"), listen,
                                [&](const SpeedTestResult &) { ++results; });
         QSignalSpy progress(run.get(), &SpeedTestRun::progress);
+        QSignalSpy closed(run.get(), &SpeedTestRun::closed);
         QVERIFY(progress.wait(2000));
-        run.reset(); // the screen went away
-        QTRY_COMPARE_WITH_TIMEOUT(results, 1, 10000);
-        QCOMPARE(service.loadHistory().size(), 1);
+        if (dropped) {
+            run.reset();
+        } else {
+            run->stop();
+            progress.clear();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(service.loadHistory().size(), 1, 10000);
+        QTest::qWait(20);
+        QCOMPARE(results, 0);
+        if (!dropped) {
+            QVERIFY(progress.isEmpty());
+            QVERIFY(closed.isEmpty());
+        }
     }
 };
 

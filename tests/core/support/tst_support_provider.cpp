@@ -53,9 +53,15 @@ class TestSupportProvider final : public QObject
     Q_OBJECT
 
 private slots:
-    void signedInAttachFetchesAtOnceAndPolls()
+    void signedInAttachFetchesAtOnce()
     {
+        // A poll far beyond the test, so any request is the attach's own, however slow the
+        // machine is.
         SupportRig rig;
+        SupportProviderSeams seams;
+        seams.lifecycle = &rig.lifecycle;
+        seams.pollInterval = 1h;
+        rig.holder = std::make_unique<SupportProvider>(seams);
         AccountProvider &a = rig.account.signedIn();
         rig.setUnread(2);
         SupportProvider &s = *rig.holder;
@@ -67,12 +73,25 @@ private slots:
         QCOMPARE(rig.requests(), 1);
         QCOMPARE(changed.size(), 1);
 
-        // The same signed-in holder again (after one of its notifications): the poll goes on
-        // and no request is added.
+        // The same signed-in holder again (after one of its notifications) adds no request.
         s.attachAccount(a);
-        QTest::qWait(10);
+        QTest::qWait(50);
         QCOMPARE(rig.requests(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.requests() >= 3, 2000);
+        QVERIFY(s.polling());
+    }
+
+    void pollGoesOnAcrossReattach()
+    {
+        SupportRig rig;
+        AccountProvider &a = rig.account.signedIn();
+        rig.setUnread(2);
+        SupportProvider &s = *rig.holder;
+        QSignalSpy changed(&s, &SupportProvider::changed);
+        s.attachAccount(a);
+        QTRY_COMPARE_WITH_TIMEOUT(s.unreadCount(), 2, 2000);
+        s.attachAccount(a);
+        const int before = rig.requests();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requests() >= before + 2, 2000);
         QCOMPARE(changed.size(), 1); // equal counts notify nobody
         rig.setUnread(5);
         QTRY_COMPARE_WITH_TIMEOUT(s.unreadCount(), 5, 2000);
@@ -159,11 +178,13 @@ private slots:
         SupportRig rig;
         AccountProvider &a = rig.account.signedIn();
         rig.holder->attachAccount(a);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.requests(), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requests() >= 1, 2000);
         rig.holder->dispose();
         QVERIFY(!rig.holder->polling());
+        rig.account.drain();
+        const int before = rig.requests();
         QTest::qWait(3 * int(kPoll.count()));
-        QCOMPARE(rig.requests(), 1);
+        QCOMPARE(rig.requests(), before);
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using Json = nlohmann::ordered_json;
 Q_DECLARE_METATYPE(SupportType)
 
@@ -97,6 +99,18 @@ private slots:
             << R"({"number":-3.9})" << true << qint64(-3) << "open" << false;
         QTest::newRow("number of no kind")
             << R"({"number":[1]})" << true << qint64(0) << "open" << false;
+        // Beyond the 64-bit range: its nearest end.
+        QTest::newRow("huge fraction") << R"({"number":1e300})" << true
+                                       << std::numeric_limits<qint64>::max() << "open" << false;
+        QTest::newRow("huge negative fraction")
+            << R"({"number":-1e300})" << true << std::numeric_limits<qint64>::min() << "open"
+            << false;
+        QTest::newRow("2^63 as a fraction")
+            << R"({"number":9223372036854775808.0})" << true << std::numeric_limits<qint64>::max()
+            << "open" << false;
+        QTest::newRow("unsigned beyond the range")
+            << R"({"number":18446744073709551615})" << true << std::numeric_limits<qint64>::max()
+            << "open" << false;
         QTest::newRow("unknown status kept")
             << R"({"status":"escalated"})" << true << qint64(0) << "escalated" << false;
         QTest::newRow("date with zone") << R"({"updated_at":"2026-01-02T03:04:05+02:00"})" << true

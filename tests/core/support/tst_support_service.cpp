@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -100,6 +104,13 @@ private slots:
         QTest::newRow("fraction truncated") << QByteArray(R"({"count":3.7})") << 3;
         QTest::newRow("absent") << QByteArray("{}") << 0;
         QTest::newRow("integer") << QByteArray(R"({"count":12})") << 12;
+        // Held inside the range of a count.
+        QTest::newRow("beyond int")
+            << QByteArray(R"({"count":5000000000})") << std::numeric_limits<int>::max();
+        QTest::newRow("beyond 64 bits")
+            << QByteArray(R"({"count":1e300})") << std::numeric_limits<int>::max();
+        QTest::newRow("far below")
+            << QByteArray(R"({"count":-1e300})") << std::numeric_limits<int>::min();
     }
     void unreadCounts()
     {
@@ -186,6 +197,22 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QVERIFY2(sent.first().rawPath.endsWith(u"/v1/support/tickets/a%2Fb%20c%3Fd"),
                  qPrintable(sent.first().rawPath));
+    }
+
+    void aTicketOutlivesTheServiceThatFiledIt()
+    {
+        AccountRig rig;
+        const QString log = logFile(QStringLiteral("outlived.log"), "first\nlast\n");
+        // The service's storage is wiped once it is gone, as a freed object's may be.
+        alignas(SupportService) std::byte storage[sizeof(SupportService)];
+        auto *service = new (storage) SupportService(rig.signedIn(), withLog(log));
+        auto filing = service->submitTicket(false, true, fullContext(), QStringLiteral("help"),
+                                            SupportType::connection);
+        service->~SupportService(); // the screen closed while the log is read
+        std::memset(storage, 0, sizeof storage);
+        const SupportSubmitResult result = awaitTask(std::move(filing));
+        QVERIFY(result.ok);
+        QVERIFY(lastTicketBody(rig)["logs"] == "first\nlast");
     }
 
     void filedTicketBody()

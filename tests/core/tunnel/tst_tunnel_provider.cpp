@@ -286,6 +286,21 @@ private slots:
         QCOMPARE(t.latencies(), (QMap<int, qint64>{{1, 40}}));
     }
 
+    // A probe still on its way when the holder goes (sign-out, shutdown) ends without touching it.
+    void aSweepOutlivingItsHolderEndsQuietly()
+    {
+        TunnelRig rig;
+        rig.saveConfigs({testConfig(loopServer(1)), testConfig(loopServer(2))});
+        TunnelProvider &t = rig.load();
+        rig.core.hold(QStringLiteral("TavrinTestConnection"));
+        auto sweep = t.pingAllServers();
+        QTRY_COMPARE(rig.core.waiting(QStringLiteral("TavrinTestConnection")), 1);
+        rig.holder.reset();
+        rig.core.release(QStringLiteral("TavrinTestConnection"));
+        awaitTask(std::move(sweep));
+        QCOMPARE(rig.count(QStringLiteral("TavrinTestConnection")), 1);
+    }
+
     void resetAccountStateKeepsSettings()
     {
         TunnelRig rig;
@@ -735,11 +750,13 @@ private slots:
         QCOMPARE(t.state(), TunnelState::connected);
         awaitTask(t.disconnect());
 
-        // A host without user verification does not block connects.
+        // A host without user verification cannot confirm anybody: the connect is refused.
         auth.supported = false;
-        auth.answer = false;
+        auth.answer = true;
         awaitTask(t.connect());
-        QCOMPARE(t.state(), TunnelState::connected);
+        QCOMPARE(t.state(), TunnelState::error);
+        QCOMPARE(t.lastError(), std::optional(QStringLiteral("biometric_required_canceled")));
+        QCOMPARE(auth.prompts, strings({"Confirm", "Confirm"}));
     }
 
     void resolveDialTarget()

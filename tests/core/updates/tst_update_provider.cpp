@@ -8,6 +8,7 @@
 #include "support/fake_app_lifecycle.h"
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
+#include "support/stalling_http_server.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -212,6 +213,18 @@ private slots:
         QVERIFY(u.serviceBaseUrl().endsWith(u"/api-alt"));
     }
 
+    // An automatic check still waiting for its answer when the holder goes ends quietly.
+    void holderGoneDuringACheck()
+    {
+        UpdateRig rig;
+        UpdateProvider &u = rig.make();
+        u.attachBaseUrl(rig.sim.primaryBaseUrl());
+        QVERIFY(u.checking());
+        rig.holder.reset();
+        QTRY_COMPARE(rig.requests(), 1);
+        QTest::qWait(50); // the answer arrives for a holder that is gone
+    }
+
     void attachedToTheAccountHolder()
     {
         AccountRig account;
@@ -372,6 +385,31 @@ private slots:
         rig.settle();
         QCOMPARE(rig.requests(), 2);
         QVERIFY(u.info().has_value());
+    }
+
+    void aStalledAnswerEndsTheCheck()
+    {
+        // The head arrives, its body never does.
+        StallingHttpServer server(StallingHttpServer::Stall::inBody);
+        ManualClock clock;
+        MemoryPreferenceStore prefs;
+        UpdateProviderSeams seams;
+        seams.clock = &clock;
+        seams.platform = QStringLiteral("linux");
+        seams.version = QStringLiteral("1.3.0");
+        seams.makeService = [](const QString &base) {
+            return std::make_unique<UpdateService>(base, nullptr, 40ms);
+        };
+        UpdateProvider u(prefs, seams);
+        u.attachBaseUrl(server.baseUrl());
+        QTRY_COMPARE(server.requests(), 1);
+        QTRY_VERIFY(!u.checking());
+        QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 2000); // given up, not left open
+
+        // A check asked for later really asks, and reports the failure.
+        awaitTask(u.checkNow(), 2s);
+        QCOMPARE(u.checkState(), UpdateCheckState::error);
+        QCOMPARE(server.requests(), 2);
     }
 
     void oneCheckAtATime()

@@ -1,0 +1,46 @@
+#include "speedtest/chunk_reader.h"
+
+#include "support/await_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The reader of one speed-test connection.
+class TestChunkReader final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bytesNobodyAskedForAreCapped()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> endpoint(server.nextPendingConnection());
+        QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        ChunkReader reader(&client);
+
+        // An endpoint that floods a phase which only reads echoes or a count.
+        QTest::ignoreMessage(QtInfoMsg, "[speed_test] the endpoint sent more than 65536 "
+                                        "unrequested bytes; dropping the rest");
+        const QByteArray flood = QByteArray("12345678") + QByteArray(1 << 20, 'x');
+        endpoint->write(flood);
+        QTRY_COMPARE(endpoint->bytesToWrite(), 0);
+        QTRY_COMPARE(reader.buffered(), ChunkReader::bufferLimit);
+        QTest::qWait(30); // the rest of the flood arrives and is dropped
+        QCOMPARE(reader.buffered(), ChunkReader::bufferLimit);
+
+        // What was asked for first is still read in order.
+        QCOMPARE(awaitTask(reader.readExact(8, 1s)), std::optional(QByteArray("12345678")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChunkReader)
+#include "tst_chunk_reader.moc"
