@@ -1,21 +1,34 @@
 #include "banners/close_button.h"
 
+#include "l10n/app_localizations.h"
 #include "theme/theme.h"
 #include "widgets/icons.h"
 
-#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 CloseButton::CloseButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("banner_close"));
-    // Qt's own translation of its standard Close button, as the platform theme names it.
-    const QString close = QCoreApplication::translate("QPlatformTheme", "Close");
-    setAccessibleName(close);
-    setToolTip(close);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    retranslate();
+}
+
+void CloseButton::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    const QString close = texts ? texts->close() : QString();
+    setAccessibleName(close);
+    setToolTip(close);
+}
+
+void CloseButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void CloseButton::paintEvent(QPaintEvent *)

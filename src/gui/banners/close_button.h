@@ -19,11 +19,14 @@ public:
     QSize sizeHint() const override { return QSize(side, side); }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    void retranslate();
+
     bool m_hovered = false;
 };

@@ -6,10 +6,12 @@
 #include "theme/theme.h"
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/text_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -27,7 +29,7 @@ QFont barFont()
 
 ConnectionStatusBar::ConnectionStatusBar(TunnelProvider &tunnel, std::function<void()> onTap,
                                          QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_tunnel(&tunnel)
     , m_onTap(std::move(onTap))
     , m_action(new TextButton)
@@ -35,6 +37,11 @@ ConnectionStatusBar::ConnectionStatusBar(TunnelProvider &tunnel, std::function<v
     setObjectName(QStringLiteral("connection_status_bar"));
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onTap)
+            m_onTap();
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFont(barFont());
     m_action->setObjectName(QStringLiteral("connection_status_action"));
@@ -48,14 +55,30 @@ ConnectionStatusBar::ConnectionStatusBar(TunnelProvider &tunnel, std::function<v
     refresh();
 }
 
+void ConnectionStatusBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The text and the action's colour come from the catalogue and the theme shown.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::StyleChange)
+        refresh();
+}
+
 QSize ConnectionStatusBar::sizeHint() const
 {
-    return QSize(QWidget::sizeHint().width(), barHeight);
+    return QSize(QWidget::sizeHint().width(), m_content ? barHeight : 0);
 }
 
 QSize ConnectionStatusBar::minimumSizeHint() const
 {
-    return QSize(0, barHeight);
+    return QSize(0, m_content ? barHeight : 0);
+}
+
+void ConnectionStatusBar::setAllowed(bool allowed)
+{
+    if (allowed == m_allowed)
+        return;
+    m_allowed = allowed;
+    setVisible(m_allowed && m_content.has_value());
 }
 
 void ConnectionStatusBar::refresh()
@@ -67,9 +90,12 @@ void ConnectionStatusBar::refresh()
     const QString label = selected ? TunnelProvider::configLabel(*selected) : QString();
     m_content = ConnectionStatusBarContent::forState(m_tunnel->state(), m_tunnel->lastError(),
                                                      label, *texts);
-    setVisible(m_content.has_value());
-    if (!m_content)
+    updateGeometry();
+    setVisible(m_allowed && m_content.has_value());
+    if (!m_content) {
+        setAccessibleName(QString());
         return;
+    }
     setAccessibleName(m_content->text);
     setToolTip(m_content->text); // the whole text, however much of it fits
     const bool hasAction = m_content->action != ConnectionStatusBarContent::Action::none;
@@ -118,6 +144,11 @@ void ConnectionStatusBar::paintEvent(QPaintEvent *)
     const QColor background =
         error ? theme.colors.errorContainer() : withOpacity(Theme::warning(), 0.12);
     painter.fillRect(rect(), background);
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(textColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 
     // The text takes the width between the dot and the action, on the reading side.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -150,18 +181,8 @@ void ConnectionStatusBar::paintEvent(QPaintEvent *)
                      shown);
 }
 
-void ConnectionStatusBar::mousePressEvent(QMouseEvent *event)
+void ConnectionStatusBar::keyPressEvent(QKeyEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void ConnectionStatusBar::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton &&
-                        rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tapped && m_onTap)
-        m_onTap();
-    event->accept();
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

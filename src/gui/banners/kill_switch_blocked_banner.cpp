@@ -11,11 +11,12 @@
 #include "util/async.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/label.h"
 #include "widgets/text_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,46 +28,39 @@ KillSwitchBlockedBanner::KillSwitchBlockedBanner(TunnelProvider &tunnel, QWidget
     : QWidget(parent)
     , m_tunnel(&tunnel)
     , m_card(new BannerCard)
+    , m_message(new Label(QString(), Label::Style::titleSmall))
+    , m_explain(new TextButton)
+    , m_disable(new TextButton)
 {
     setObjectName(QStringLiteral("kill_switch_blocked_banner"));
-    const Theme &theme = Theme::current();
-    const auto texts = AppLocalizations::of(this);
-    const QColor amber = Theme::warning();
-    m_card->setColors(bannerSurface(theme, withOpacity(amber, 0.12)), withOpacity(amber, 0.40));
     m_card->setShadows(bannerShadow());
 
-    auto *icon = new QLabel;
+    auto *icon = new IconLabel(QStringLiteral("shield"), iconSize, Inks::warningStrong);
     icon->setObjectName(QStringLiteral("kill_switch_blocked_icon"));
-    icon->setPixmap(Icons::pixmap(QStringLiteral("shield"), Theme::warningStrong(), iconSize,
-                                  devicePixelRatioF()));
-    icon->setFixedSize(iconSize, iconSize);
-    auto *message = new Label(texts->killSwitchActiveBanner(), Label::Style::titleSmall);
-    message->setObjectName(QStringLiteral("kill_switch_blocked_text"));
-    message->setWordWrap(true);
+    m_message->setObjectName(QStringLiteral("kill_switch_blocked_text"));
+    m_message->setWordWrap(true);
 
-    auto *explainButton = new TextButton(texts->whatDoesItMean());
-    explainButton->setObjectName(QStringLiteral("kill_switch_what_does_it_mean"));
-    explainButton->setCompact(true);
-    auto *disableButton = new TextButton(texts->killSwitchTemporaryDisable());
-    disableButton->setObjectName(QStringLiteral("kill_switch_disable_temporarily"));
-    disableButton->setCompact(true);
-    disableButton->setTone(KitButton::Tone::error);
-    connect(explainButton, &QAbstractButton::clicked, this,
+    m_explain->setObjectName(QStringLiteral("kill_switch_what_does_it_mean"));
+    m_explain->setCompact(true);
+    m_disable->setObjectName(QStringLiteral("kill_switch_disable_temporarily"));
+    m_disable->setCompact(true);
+    m_disable->setTone(KitButton::Tone::error);
+    connect(m_explain, &QAbstractButton::clicked, this,
             [this] { startDetached(explain(), QStringLiteral("kill-switch explanation")); });
-    connect(disableButton, &QAbstractButton::clicked, this, [this] {
+    connect(m_disable, &QAbstractButton::clicked, this, [this] {
         startDetached(confirmDisable(), QStringLiteral("kill-switch confirmation"));
     });
 
-    const Spacing &s = theme.spacing;
+    const Spacing &s = Theme::current().spacing;
     auto *row = new QHBoxLayout;
     row->setSpacing(s.md);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(message, 1);
+    row->addWidget(m_message, 1);
     auto *actions = new QWidget;
     auto *flow = new FlowLayout(actions, s.xs, s.xs);
     flow->setContentsMargins(iconSize + s.md - s.sm, 0, 0, 0); // under the text, not the icon
-    flow->addWidget(explainButton);
-    flow->addWidget(disableButton);
+    flow->addWidget(m_explain);
+    flow->addWidget(m_disable);
 
     auto *column = new QVBoxLayout(m_card);
     column->setSpacing(s.xs);
@@ -76,6 +70,32 @@ KillSwitchBlockedBanner::KillSwitchBlockedBanner(TunnelProvider &tunnel, QWidget
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
+    retranslate();
+    restyle();
+}
+
+void KillSwitchBlockedBanner::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    m_message->setText(texts->killSwitchActiveBanner());
+    m_explain->setText(texts->whatDoesItMean());
+    m_disable->setText(texts->killSwitchTemporaryDisable());
+}
+
+void KillSwitchBlockedBanner::restyle()
+{
+    const QColor amber = Theme::warning();
+    m_card->setColors(bannerSurface(Theme::current(), withOpacity(amber, 0.12)),
+                      withOpacity(amber, 0.40));
+}
+
+void KillSwitchBlockedBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::StyleChange)
+        restyle();
 }
 
 QCoro::Task<void> KillSwitchBlockedBanner::explain()

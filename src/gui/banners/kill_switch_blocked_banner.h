@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class BannerCard;
+class Label;
+class TextButton;
 class TunnelProvider;
 
 // The amber banner of a kill switch that blocks all traffic while the tunnel is off: the
@@ -23,7 +25,16 @@ public:
     // The confirmation dialog; true turns the kill switch off.
     QCoro::Task<void> confirmDisable();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+    void restyle();
+
     QPointer<TunnelProvider> m_tunnel;
     BannerCard *m_card;
+    Label *m_message;
+    TextButton *m_explain;
+    TextButton *m_disable;
 };

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BannerCard;
+class IconLabel;
 class Label;
 
 // The red banner of a kill switch the user asked for but the core could not arm, so traffic is
@@ -18,7 +19,16 @@ public:
     void setError(const QString &coreError);
     QString error() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+    void restyle();
+
     BannerCard *m_card;
+    IconLabel *m_icon;
+    Label *m_title;
+    Label *m_body;
     Label *m_error;
 };

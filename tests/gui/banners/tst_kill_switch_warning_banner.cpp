@@ -206,6 +206,7 @@ private slots:
         QTest::addColumn<bool>("off");
         QTest::newRow("disable") << "dialog_confirm" << true;
         QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("enter keeps it on") << "enter" << false;
     }
     void confirmingTurnsTheKillSwitchOffAndStoresIt()
     {
@@ -225,6 +226,8 @@ private slots:
         QCOMPARE(confirm->property("tone").toString(), QStringLiteral("error"));
         if (how == u"escape")
             QTest::keyClick(confirmation, Qt::Key_Escape);
+        else if (how == u"enter")
+            QTest::keyClick(confirmation, Qt::Key_Return);
         else
             confirm->click();
         QTRY_COMPARE(t.killSwitch(), !off);
