@@ -8,6 +8,7 @@
 #include "platform/host_channel.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preference_store.h"
+#include "system/client_log.h"
 #include "system/startup_sequence.h"
 #include "system/system_event_service.h"
 #include "util/async.h"
@@ -35,7 +36,7 @@ int main(int argc, char *argv[])
         HostChannel::named(QString::fromLatin1(ThemeProvider::windowChannelName)));
 
     // The preference store reads the application's folders, so it comes after the application.
-    SettingsPreferenceStore preferences;
+    SettingsPreferenceStore preferences({}, &clientLog);
     KeychainSecureStore secrets;
     GuiAppLifecycle lifecycle;
 

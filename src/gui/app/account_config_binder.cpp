@@ -16,6 +16,7 @@ AccountConfigBinder::AccountConfigBinder(AppScope &scope, QWidget *child, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(child);
+    setFocusProxy(child);
     // The state listens to the lifecycle itself from initState on.
     m_state->initState();
     m_state->didChangeDependencies();

@@ -1,6 +1,7 @@
 #include "app/app_scope.h"
 
 #include "account/account_policy_adapter.h"
+#include "app/desktop_link_opener.h"
 #include "l10n/app_localizations.h"
 #include "platform/host_brightness_reader.h"
 #include "platform/host_channel.h"
@@ -22,6 +23,10 @@ AppScope::AppScope(PreferenceStore &preferences, SecureStore &secrets, AppScopeS
         m_ownAuthenticator = LocalAuthenticator::createSystem();
         m_seams.authenticator = m_ownAuthenticator.get();
     }
+    if (!m_seams.links) {
+        m_ownLinks = std::make_unique<DesktopLinkOpener>();
+        m_seams.links = m_ownLinks.get();
+    }
 
     TunnelProviderSeams tunnelSeams = m_seams.tunnel;
     if (!tunnelSeams.clock)
@@ -35,8 +40,12 @@ AppScope::AppScope(PreferenceStore &preferences, SecureStore &secrets, AppScopeS
     startDetached(m_splitTunnel->loadRules(), QStringLiteral("[app_scope] split tunnel load"));
 
     m_lock = std::make_unique<LockProvider>(m_preferences, m_secrets, *m_seams.authenticator,
-                                            clock(), m_seams.lifecycle);
+                                            clock(), m_seams.lifecycle, m_seams.lock);
     startDetached(m_lock->load(), QStringLiteral("[app_scope] lock load"));
+
+    // The shared latencies keep their persisted copy in this scope's store.
+    if (!latencies().preferenceStore())
+        latencies().setPreferenceStore(&m_preferences);
 
     m_tunnel->setSplitTunnel(m_splitTunnel.get());
     m_tunnel->setLock(m_lock.get());
@@ -64,6 +73,8 @@ AppScope::~AppScope()
     m_policy.reset();
     m_policyAccount.reset();
     m_account.reset();
+    if (latencies().preferenceStore() == &m_preferences)
+        latencies().setPreferenceStore(nullptr);
 }
 
 const Clock &AppScope::clock() const

@@ -27,6 +27,7 @@ class AppLocalizations;
 class HostBrightnessReader;
 class HostChannel;
 class LatencyStore;
+class LinkOpener;
 class LocalAuthenticator;
 class PreferenceStore;
 class SecureStore;
@@ -40,6 +41,7 @@ struct AppScopeSeams
     const Clock *clock = nullptr;                   // the wall clock when null
     AppLifecycle *lifecycle = nullptr;              // no lifecycle source when null
     LocalAuthenticator *authenticator = nullptr;    // the host's when null
+    LinkOpener *links = nullptr;                    // the desktop's handlers when null
     HostBrightnessReader *hostBrightness = nullptr; // the host's when null
     HostChannel *windowChannel = nullptr;           // the named window channel when null
     SystemEventService *systemEvents = nullptr;     // the tunnel holder hears none when null
@@ -54,6 +56,7 @@ struct AppScopeSeams
     BrandProvider::ClientFactory brandClient;
     ThemeTimings theme;
     AccountConfigBinderTimings binder;
+    LockTimings lock;
 };
 
 // The thirteen shared state holders of the running application, published to every screen,
@@ -113,7 +116,11 @@ public:
     PreferenceStore &preferences() const { return m_preferences; }
     SecureStore &secrets() const { return m_secrets; }
     AppLifecycle *lifecycle() const { return m_seams.lifecycle; }
+    // The host's user verification the lock holder prompts through.
+    LocalAuthenticator &authenticator() const { return *m_seams.authenticator; }
     const Clock &clock() const;
+    // Where server-supplied addresses are opened; always through openLink (util/link_rule.h).
+    LinkOpener &links() const { return *m_seams.links; }
     // The latency measurements the tunnel holder and the configuration binder share.
     LatencyStore &latencies() const;
     const AccountConfigBinderTimings &binderTimings() const { return m_seams.binder; }
@@ -132,6 +139,7 @@ private:
     SecureStore &m_secrets;
     AppScopeSeams m_seams;
     std::unique_ptr<LocalAuthenticator> m_ownAuthenticator;
+    std::unique_ptr<LinkOpener> m_ownLinks;
     std::unique_ptr<HostBrightnessReader> m_ownHostBrightness;
 
     std::unique_ptr<TunnelProvider> m_tunnel;

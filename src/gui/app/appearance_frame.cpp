@@ -2,28 +2,34 @@
 
 #include "app/apply_language.h"
 #include "appearance/locale_provider.h"
+#include "appearance/motion_preference.h"
 #include "appearance/theme_provider.h"
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
+#include "widgets/cross_fade.h"
+#include "widgets/kit_timings.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 
-AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale, Factory content,
-                                 QWidget *parent)
+AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
+                                 const Factory &content, MotionPreference *motion, QWidget *parent)
     : QWidget(parent)
     , m_theme(theme)
     , m_locale(locale)
-    , m_factory(std::move(content))
+    , m_motion(motion)
     , m_accent(Theme::defaultAccent())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&theme, &ThemeProvider::changed, this, &AppearanceFrame::scheduleRebuild);
-    connect(&locale, &LocaleProvider::changed, this, &AppearanceFrame::scheduleRebuild);
-    rebuild();
+    connect(&theme, &ThemeProvider::changed, this, &AppearanceFrame::scheduleApply);
+    connect(&locale, &LocaleProvider::changed, this, &AppearanceFrame::scheduleApply);
+    // The first look before the content is built, so that it starts in it.
+    apply();
+    m_content = content ? content() : nullptr;
+    if (m_content)
+        layout->addWidget(m_content);
 }
 
 ThemeBrightness AppearanceFrame::brightnessFor(const ThemeProvider &theme)
@@ -37,32 +43,47 @@ void AppearanceFrame::setAccent(const QColor &accent)
     if (accent == m_accent)
         return;
     m_accent = accent;
-    scheduleRebuild();
+    scheduleApply();
 }
 
-void AppearanceFrame::scheduleRebuild()
+AppearanceFrame::Look AppearanceFrame::resolved() const
 {
-    // Several notifications in one turn of the event loop give one rebuild.
+    return {brightnessFor(m_theme), m_accent,
+            LocaleProvider::resolveSupported(m_locale.locale(), QLocale::system().name())};
+}
+
+void AppearanceFrame::scheduleApply()
+{
+    // Several notifications in one turn of the event loop apply once.
     if (m_pending)
         return;
     m_pending = true;
-    QTimer::singleShot(0, this, &AppearanceFrame::rebuild);
+    QTimer::singleShot(0, this, &AppearanceFrame::apply);
 }
 
-void AppearanceFrame::rebuild()
+void AppearanceFrame::apply()
 {
     m_pending = false;
-    const bool dark = brightnessFor(m_theme) == ThemeBrightness::dark;
-    // The screens that draw text install the fonts (the gate does, before its first such screen):
-    // the first frame, the gate's progress indicator, draws none.
-    applyThemeLook(dark ? tavrinDarkTheme(m_accent) : tavrinLightTheme(m_accent));
-    applyLanguage(LocaleProvider::resolveSupported(m_locale.locale(), QLocale::system().name()));
-    setLayoutDirection(QGuiApplication::layoutDirection());
-    if (m_content)
-        m_content->deleteLater();
-    m_content = m_factory ? m_factory() : nullptr;
-    if (m_content)
-        layout()->addWidget(m_content);
-    ++m_builds;
-    emit rebuilt();
+    const Look next = resolved();
+    const bool newTheme =
+        !m_applied || next.brightness != m_look.brightness || next.accent != m_look.accent;
+    const bool newLanguage = !m_applied || next.language != m_look.language;
+    if (!newTheme && !newLanguage)
+        return;
+    if (newTheme) {
+        if (m_applied && !(m_motion && m_motion->reduceMotion()))
+            CrossFade::start(window(), KitTimings::current().themeChange);
+        // The screens that draw text install the fonts (the gate does, before its first such
+        // screen): the first frame, the gate's progress indicator, draws none.
+        const bool dark = next.brightness == ThemeBrightness::dark;
+        applyThemeLook(dark ? tavrinDarkTheme(next.accent) : tavrinLightTheme(next.accent));
+        ++m_themeChanges;
+    }
+    if (newLanguage) {
+        applyLanguage(next.language);
+        ++m_languageChanges;
+    }
+    m_look = next;
+    m_applied = true;
+    emit lookChanged();
 }

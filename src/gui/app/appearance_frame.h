@@ -4,49 +4,71 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class LocaleProvider;
+class MotionPreference;
 class ThemeProvider;
 
 // Keeps the screens in the chosen look and language. It applies the theme of the theme holder
-// (around the brand's accent) and the language of the language holder, and whenever either
-// changes it builds its content anew, so that every screen comes up in the new colours, texts and
-// reading direction (Persian right to left).
+// (around the brand's accent) and the language of the language holder, and whenever the look or
+// the language resolved from them changes it applies that anew; the screens stay and take it in
+// place (QEvent::StyleChange, QEvent::LanguageChange), so pages, dialogs, inputs and selections
+// survive. A new theme fades in over a picture of the old one, unless the host asks to reduce
+// motion.
 class AppearanceFrame final : public QWidget
 {
     Q_OBJECT
 
 public:
+    // What the frame shows: the theme's brightness and accent, and the language.
+    struct Look
+    {
+        ThemeBrightness brightness = ThemeBrightness::light;
+        QColor accent;
+        QString language;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+
     using Factory = std::function<QWidget *()>;
 
-    AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale, Factory content,
-                    QWidget *parent = nullptr);
+    // Applies the first look, then builds the content once (it is kept for the frame's life).
+    // Without `motion`, motion is allowed.
+    AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale, const Factory &content,
+                    MotionPreference *motion = nullptr, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppearanceFrame)
 
     void setAccent(const QColor &accent);
     QWidget *content() const { return m_content; }
-    // How many times the content has been built.
-    int builds() const { return m_builds; }
+    const Look &look() const { return m_look; }
+    // How often a new theme and a new language were applied (the first look counts once each).
+    int themeChanges() const { return m_themeChanges; }
+    int languageChanges() const { return m_languageChanges; }
 
     // The brightness shown: the holder's effective mode, and while that is undecided the frame's
     // own default, light.
     static ThemeBrightness brightnessFor(const ThemeProvider &theme);
 
 signals:
-    void rebuilt();
+    // A new look or language was applied.
+    void lookChanged();
 
 private:
-    void scheduleRebuild();
-    void rebuild();
+    Look resolved() const;
+    void scheduleApply();
+    void apply();
 
     ThemeProvider &m_theme;
     LocaleProvider &m_locale;
-    Factory m_factory;
+    QPointer<MotionPreference> m_motion;
     QColor m_accent;
     QPointer<QWidget> m_content;
+    Look m_look;
+    bool m_applied = false;
     bool m_pending = false;
-    int m_builds = 0;
+    int m_themeChanges = 0;
+    int m_languageChanges = 0;
 };

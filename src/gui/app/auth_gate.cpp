@@ -5,11 +5,14 @@
 #include "app/app_scope.h"
 #include "app/main_screen.h"
 #include "app/pin_lock_placeholder.h"
+#include "appearance/motion_preference.h"
 #include "net/user_agent_client.h"
+#include "screens/onboarding/onboarding_host.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/sign_in_context.h"
 #include "theme/theme_fonts.h"
 #include "util/async.h"
+#include "widgets/dialogs.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
 
@@ -58,6 +61,7 @@ AuthGateFacts AuthGate::factsOf(AppScope &scope)
     AuthGateFacts facts;
     facts.accountLoaded = account.loaded();
     facts.hasSession = account.session().has_value();
+    facts.sessionFromStore = account.sessionReadFromSecureStore();
     facts.lockLoaded = lock.loaded();
     facts.lockStoreUnreadable = lock.storeUnreadable();
     facts.hasPin = lock.hasPin();
@@ -76,9 +80,13 @@ void AuthGate::refresh()
     m_shown = true;
     m_screen = next;
     // Pages opened over the previous screen (a sign-in step, a settings page) go with it, so
-    // that the lock covers everything and a finished sign-in lands on the main screen.
+    // that the lock covers everything and a finished sign-in lands on the main screen. A page
+    // that shows something only once (the new account's credentials) stays until it is closed.
     if (Navigator *navigator = Navigator::of(this))
-        navigator->popToRoot();
+        navigator->popToRootKeepingPinned();
+    // Dialogs and sheets asked for over the previous screen go too, each as if cancelled: none
+    // may cover the lock or have its answer acted on behind it.
+    cancelOpenDialogs(window());
     // The old screen may be inside its own event (the key press that unlocked): it goes later.
     if (m_current) {
         m_current->hide();
@@ -87,6 +95,8 @@ void AuthGate::refresh()
     }
     m_current = build(next);
     layout()->addWidget(m_current);
+    // The screen's first focus (its focus proxy), also for the window's first activation.
+    m_current->setFocus();
     emit screenChanged(next);
 }
 
@@ -124,7 +134,9 @@ QWidget *AuthGate::build(AuthGateScreen screen)
             return m_screens.pinLock(m_scope);
         return new PinLockPlaceholder(m_scope);
     case AuthGateScreen::main:
-        return new AccountConfigBinder(m_scope, new MainScreen(m_scope, m_screens));
+        return new AccountConfigBinder(
+            m_scope, new OnboardingHost(m_scope.onboarding(), new MainScreen(m_scope, m_screens),
+                                        &MotionPreference::system()));
     }
     return progressScreen();
 }

@@ -8,7 +8,7 @@ AuthGateScreen AuthGateRule::choose(const AuthGateFacts &facts)
         return AuthGateScreen::signIn;
     if (!facts.lockLoaded)
         return AuthGateScreen::progress;
-    if (facts.lockStoreUnreadable)
+    if (facts.lockStoreUnreadable && facts.sessionFromStore)
         return AuthGateScreen::pinLockUnread;
     if (facts.hasPin && facts.locked)
         return AuthGateScreen::pinLock;

@@ -6,7 +6,7 @@ enum class AuthGateScreen
     progress,      // the account holder (or, with a session, the lock holder) is still loading
     signIn,        // no session
     pinLock,       // a PIN is set and the app is locked
-    pinLockUnread, // the lock could not be read although the session could: locked, to retry
+    pinLockUnread, // the lock could not be read, the session could: locked, to read again
     main           // signed in and unlocked
 };
 
@@ -15,14 +15,17 @@ struct AuthGateFacts
 {
     bool accountLoaded = false;
     bool hasSession = false;
+    // The session was read from the secure store at start (not signed in during this run).
+    bool sessionFromStore = false;
     bool lockLoaded = false;
     bool lockStoreUnreadable = false;
     bool hasPin = false;
     bool locked = false;
 };
 
-// The gate's choice. Fails closed: a lock that could not be read keeps the app locked, because a
-// PIN may be set; the session came from the same store, so it answered before and can again.
+// The gate's choice. Fails closed when a lock that could not be read may hide a PIN over a session
+// read from the same store at start: that store answered before and can again. A session signed
+// in during this run was just proven by its credentials, so then the run goes on without the lock.
 class AuthGateRule final
 {
 public:

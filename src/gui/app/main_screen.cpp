@@ -9,10 +9,13 @@
 #include "widgets/app_bar.h"
 #include "widgets/content_box.h"
 #include "widgets/divider.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 #include "widgets/navigation_bar.h"
 #include "widgets/navigation_destination.h"
 #include "widgets/navigation_rail.h"
+#include "widgets/onboarding_anchor.h"
+#include "widgets/onboarding_anchors.h"
 #include "widgets/page_view.h"
 
 #include <QEvent>
@@ -23,16 +26,23 @@
 
 namespace {
 
+// The tabs' labels, in the order of the tabs.
+QStringList tabLabels(const AppLocalizations &texts)
+{
+    return {texts.tabServers(), texts.tabRoutes(), texts.tabAccount(), texts.tabSettings()};
+}
+
 QList<NavigationDestination> destinations(const AppLocalizations &texts)
 {
+    const QStringList labels = tabLabels(texts);
     return {
-        {QStringLiteral("server"), QStringLiteral("server_filled"), texts.tabServers(),
+        {QStringLiteral("server"), QStringLiteral("server_filled"), labels[0],
          QStringLiteral("tab_servers")},
-        {QStringLiteral("route"), QStringLiteral("route_filled"), texts.tabRoutes(),
+        {QStringLiteral("route"), QStringLiteral("route_filled"), labels[1],
          QStringLiteral("tab_routes")},
-        {QStringLiteral("person"), QStringLiteral("person_filled"), texts.tabAccount(),
+        {QStringLiteral("person"), QStringLiteral("person_filled"), labels[2],
          QStringLiteral("tab_account")},
-        {QStringLiteral("settings"), QStringLiteral("settings_filled"), texts.tabSettings(),
+        {QStringLiteral("settings"), QStringLiteral("settings_filled"), labels[3],
          QStringLiteral("tab_settings")},
     };
 }
@@ -42,6 +52,7 @@ QWidget *plainPage(const QString &title, const QString &name)
 {
     auto *page = new QWidget;
     page->setObjectName(name);
+    page->setProperty("plainTab", true);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -65,6 +76,41 @@ protected:
             onResize();
     }
 };
+
+// Marks a navigation item's icon as a tour target: an anchor laid over the icon, transparent to
+// the mouse, kept on the icon when the item changes size or direction.
+class IconAnchor final : public QObject
+{
+public:
+    IconAnchor(NavigationItem *item, const QString &id)
+        : QObject(item)
+        , m_item(item)
+        , m_anchor(new OnboardingAnchor(id, nullptr, item))
+    {
+        m_anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_anchor->setGeometry(item->iconRect());
+        item->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_item &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+            m_anchor->setGeometry(m_item->iconRect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    NavigationItem *m_item;
+    OnboardingAnchor *m_anchor;
+};
+
+void markTourTargets(NavigationView &nav)
+{
+    new IconAnchor(nav.item(MainScreen::routesTab), QStringLiteral("tab_routes"));
+    new IconAnchor(nav.item(MainScreen::accountTab), QStringLiteral("tab_account"));
+}
 
 } // namespace
 
@@ -227,6 +273,9 @@ void MainScreen::build()
         m_wideTab = nullptr;
     }
     nav->setSelectedIndex(m_selected);
+    // The window's first focus on this screen: the selected tab's (the power button).
+    setFocusProxy(tabScreen(m_selected));
+    markTourTargets(*nav);
     connect(nav, &NavigationView::destinationSelected, this, [this](int index) {
         startDetached(selectTab(index), QStringLiteral("[main_screen] select tab"));
     });
@@ -241,13 +290,50 @@ void MainScreen::build()
     placeStatusBar();
     refreshBadge();
     updateSnackBarInset();
+    orderFocus();
+}
+
+void MainScreen::orderFocus()
+{
+    // The status bar lies over the top of the tab.
+    if (m_wide)
+        ::orderFocus({m_rail, m_statusBar, m_tabArea});
+    else
+        ::orderFocus({m_statusBar, m_tabArea, m_bar});
+}
+
+void MainScreen::retranslate()
+{
+    const std::shared_ptr<AppLocalizations> texts = m_scope.texts();
+    if (!texts)
+        return;
+    const QStringList labels = tabLabels(*texts);
+    if (NavigationView *nav = navigation())
+        nav->setLabels(labels);
+    if (auto *title = findChild<Label *>(QStringLiteral("rail_title")))
+        title->setText(texts->appTitle());
+    for (int index = 0; index < tabCount; ++index) {
+        QWidget *screen = tabScreen(index);
+        if (screen && screen->property("plainTab").toBool())
+            screen->findChild<AppBar *>()->setTitle(labels[index]);
+    }
+    handTextsToTunnel();
+}
+
+void MainScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void MainScreen::placeStatusBar()
 {
     if (!m_statusBar || !m_tabArea)
         return;
-    m_statusBar->setVisible(m_selected != connectTab);
+    // Over the other tabs, and only while it has something to show: an empty bar would sit on
+    // top of the tab and take its clicks.
+    m_statusBar->setAllowed(m_selected != connectTab);
     m_statusBar->setGeometry(0, 0, m_tabArea->width(), m_statusBar->sizeHint().height());
     m_statusBar->raise();
 }
@@ -282,7 +368,9 @@ QCoro::Task<void> MainScreen::selectTab(int index)
         m_wideIndex = index;
         m_wideTab = buildTab(index);
         m_tabArea->layout()->addWidget(m_wideTab);
+        setFocusProxy(m_wideTab);
         placeStatusBar();
+        orderFocus();
     }
     if (self)
         arrive(index);
@@ -290,6 +378,8 @@ QCoro::Task<void> MainScreen::selectTab(int index)
 
 void MainScreen::onPageChanged(int index)
 {
+    // The page may have been built for the slide, after the bar.
+    orderFocus();
     m_selected = index;
     if (NavigationView *nav = navigation())
         nav->setSelectedIndex(index);

@@ -58,11 +58,15 @@ signals:
     void arrived(int index);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void build();
+    void retranslate();
+    // Tab follows the reading order: the rail before the tab, or the tab before the bottom bar.
+    void orderFocus();
     QWidget *buildTab(int index);
     void arrive(int index);
     void onPageChanged(int index);

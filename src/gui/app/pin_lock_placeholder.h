@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class AppScope;
+class FilledButton;
+class TextButton;
 class Label;
 class TextField;
 
@@ -18,11 +20,19 @@ class PinLockPlaceholder final : public QWidget
 public:
     explicit PinLockPlaceholder(AppScope &scope, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void unlock();
     QCoro::Task<void> attemptUnlock(QString pin);
 
     AppScope &m_scope;
+    Label *m_title = nullptr;
     TextField *m_pin = nullptr;
     Label *m_error = nullptr;
+    FilledButton *m_retry = nullptr;
+    TextButton *m_forgot = nullptr;
+    bool m_wrongPin = false;
 };

@@ -6,6 +6,7 @@
 #include "routing/split_tunnel_provider.h"
 #include "screens/connect/connect_screen.h"
 #include "screens/lock/pin_lock_screen.h"
+#include "screens/onboarding/setup_wizard.h"
 #include "screens/qr/qr_link_device_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
 #include "screens/qr/qr_scan_import.h"
@@ -34,12 +35,16 @@ QCoro::Task<std::optional<QString>> scanHandoffCode(AppScope &, QWidget *from)
     co_return scanned.toString();
 }
 
-// The connect screen's header actions whose pages exist: scanning a code and linking a device.
+// The connect screen's header actions: scanning a code, the setup assistant and linking a device.
 void wireConnectActions(ConnectScreen *screen, AppScope &scope)
 {
     QObject::connect(screen, &ConnectScreen::scanQrRequested, screen, [screen, &scope] {
         startDetached(QrScanImport::run(screen, scope.account(), scope.tunnel(), scope.lock()),
                       QStringLiteral("QR scan"));
+    });
+    QObject::connect(screen, &ConnectScreen::setupAssistantRequested, screen, [screen, &scope] {
+        startDetached(SetupWizard::show(screen, scope.tunnel(), scope.preferences()),
+                      QStringLiteral("setup assistant"));
     });
     QObject::connect(screen, &ConnectScreen::linkDeviceRequested, screen, [screen, &scope] {
         if (Navigator *navigator = Navigator::of(screen))

@@ -3,6 +3,8 @@
 #include "app/app_scope.h"
 #include "app/appearance_frame.h"
 #include "app/auth_gate.h"
+#include "appearance/motion_preference.h"
+#include "platform/local_authenticator.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar_host.h"
 
@@ -17,14 +19,25 @@ TavrinApp::TavrinApp(AppScope &scope, ShellScreens screens, QWidget *parent)
     resize(420, 760);
 
     BrandProvider &brand = m_scope.brand();
-    m_frame = new AppearanceFrame(m_scope.theme(), m_scope.locale(), [this]() -> QWidget * {
-        m_gate = new AuthGate(m_scope, m_screens);
-        m_navigator = new Navigator(m_gate);
-        return m_navigator;
-    });
+    // Built once: a change of look or language restyles and re-translates it in place.
+    m_frame = new AppearanceFrame(
+        m_scope.theme(), m_scope.locale(),
+        [this]() -> QWidget * {
+            m_gate = new AuthGate(m_scope, m_screens);
+            m_navigator = new Navigator(m_gate);
+            return m_navigator;
+        },
+        &MotionPreference::system());
     m_frame->setAccent(QColor::fromRgba(brand.brand().accent));
     connect(&brand, &BrandProvider::changed, this,
             [this] { m_frame->setAccent(QColor::fromRgba(m_scope.brand().brand().accent)); });
     setCentralWidget(m_frame);
     m_snackBars = new SnackBarHost(this);
+}
+
+void TavrinApp::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The host's verification prompt shows over this window.
+    m_scope.authenticator().setOwnerWindow(quintptr(winId()));
 }

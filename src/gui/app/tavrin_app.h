@@ -28,6 +28,9 @@ public:
     AuthGate *gate() const { return m_gate; }
     SnackBarHost *snackBars() const { return m_snackBars; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     AppScope &m_scope;
     ShellScreens m_screens;

@@ -84,9 +84,9 @@ TextField { background: {field}; color: {onSurface}; border: 1px solid {outlineV
     border-radius: {rField}px; padding: 0px 13px; min-height: 46px;
     selection-background-color: {selection}; selection-color: {onSurface}; }
 TextField:hover { border-color: {outline}; }
-TextField:focus { border: 2px solid {primary}; padding: 0px 12px; }
+TextField:focus { border: 2px solid {primary}; padding: 0px 12px; min-height: 44px; }
 TextField:disabled { color: {disabledText}; border-color: {disabledFill}; }
-TextField[error="true"] { border: 2px solid {error}; padding: 0px 12px; }
+TextField[error="true"] { border: 2px solid {error}; padding: 0px 12px; min-height: 44px; }
 
 Chip { background: transparent; color: {onSurface}; border: 1px solid {outlineVariant};
     border-radius: {rChip}px; padding: 0px 12px; min-height: 32px; }
@@ -94,6 +94,30 @@ Chip:hover { background: {hoverTint}; }
 Chip:checked { background: {selectedTint}; color: {primary}; border-color: {primaryBorder}; }
 Chip[keyboardFocus="true"] { border-color: {primary}; }
 Chip:disabled { color: {disabledText}; }
+
+MultiLineField { background: {field}; color: {onSurface}; border: 1px solid {outlineVariant};
+    border-radius: {rField}px; padding: 6px 6px;
+    selection-background-color: {selection}; selection-color: {onSurface}; }
+MultiLineField:hover { border-color: {outline}; }
+MultiLineField:focus { border: 2px solid {primary}; padding: 5px 5px; }
+MultiLineField:disabled { color: {disabledText}; border-color: {disabledFill}; }
+MultiLineField[error="true"] { border: 2px solid {error}; padding: 5px 5px; }
+
+DropDownField { background: {field}; color: {onSurface}; border: 1px solid {outlineVariant};
+    border-radius: {rField}px; padding: 0px 40px 0px 13px; min-height: 46px; }
+DropDownField:hover { border-color: {outline}; }
+DropDownField:focus { border: 2px solid {primary}; padding: 0px 39px 0px 12px; }
+DropDownField:disabled { color: {disabledText}; border-color: {disabledFill}; }
+DropDownField::drop-down { border: none; width: 0px; }
+DropDownField::down-arrow { image: none; width: 0px; height: 0px; }
+DropDownField QAbstractItemView { background: {card}; color: {onSurface};
+    border: 1px solid {outlineVariant}; outline: none; padding: 4px;
+    selection-background-color: {selectedTint}; selection-color: {onSurface}; }
+
+Label#snack_bar_text { color: {onSnackBar}; }
+QPlainTextEdit#log_text { background: {card}; color: {onSurface};
+    border: 1px solid {outlineVariant}; border-radius: {rCard}px; padding: 8px; }
+QFrame#link_device_warning { background: {errorContainerTint}; border-radius: 12px; }
 )QSS";
 
 } // namespace
@@ -118,6 +142,8 @@ QHash<QString, QString> ThemeStyleSheet::tokens(const Theme &theme)
     t.insert(QStringLiteral("field"), hex(theme.field));
     t.insert(QStringLiteral("good"), hex(Theme::good()));
     t.insert(QStringLiteral("warning"), hex(Theme::warning()));
+    t.insert(QStringLiteral("onSnackBar"), hex(theme.onSnackBar));
+    t.insert(QStringLiteral("errorContainerTint"), hex(withOpacity(c.errorContainer(), 0.4)));
     t.insert(QStringLiteral("selectedTint"), hex(theme.selectedTint));
     t.insert(QStringLiteral("hoverTint"), hex(theme.hoverTint));
     t.insert(QStringLiteral("pressedTint"), hex(theme.pressedTint));

@@ -21,13 +21,20 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     setFixedHeight(64);
 }
 
+void AppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
 IconButton *AppBar::addBackButton(const QString &backLabel)
 {
-    if (m_back)
+    if (m_back) {
+        m_back->setLabel(backLabel);
         return m_back;
+    }
     m_back = new IconButton(QStringLiteral("arrow_back"), backLabel, 24, this);
     m_back->setObjectName(QStringLiteral("back_button"));
-    m_back->setIconColor(Theme::current().colors.onSurface);
+    m_back->setIconInk(Inks::onSurface);
     m_row->insertWidget(0, m_back);
     m_row->insertSpacing(1, Theme::current().spacing.xs);
     applyMargins();

@@ -16,7 +16,9 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(AppBar)
 
+    void setTitle(const QString &title);
     // A back button that pops the page from its navigator (labelled `backLabel`), shown always.
+    // Called again, it only gives the button the new label.
     IconButton *addBackButton(const QString &backLabel);
     // The same button, shown only while the bar's page lies above the root of a navigator.
     void setBackLabel(const QString &backLabel);

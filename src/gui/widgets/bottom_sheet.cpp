@@ -2,8 +2,10 @@
 
 #include "theme/theme.h"
 #include "util/shared_outcome.h"
+#include "widgets/focus_within.h"
 #include "widgets/kit_timings.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,6 +104,8 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own between the sheet's controls; it follows the focus as it moves.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     // setWidget() turns the fill on; the sheet paints its own surface.
@@ -110,10 +114,36 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content)
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { setShown(v.toReal()); });
     window->installEventFilter(this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+}
+
+bool BottomSheet::focusNextPrevChild(bool next)
+{
+    // Round the sheet's own controls only; the focus chain runs through the whole window.
+    return moveFocusWithin(this, next);
+}
+
+void BottomSheet::keepFocusInside(QWidget *now)
+{
+    if (m_closing || !now || now == this || isAncestorOf(now) || now->window() != window())
+        return;
+    // Only the sheet on top guards the focus; one opened over this one has it.
+    for (const BottomSheet *other :
+         parentWidget()->findChildren<BottomSheet *>(Qt::FindDirectChildrenOnly)) {
+        if (other != this && !other->m_closing && other->isAncestorOf(now))
+            return;
+    }
+    QWidget *inside = m_content->focusProxy() ? m_content->focusProxy() : m_content;
+    if (!(inside->focusPolicy() & Qt::TabFocus))
+        inside = this;
+    inside->setFocus(Qt::OtherFocusReason);
 }
 
 BottomSheet::~BottomSheet()
 {
+    // Going away moves the focus: that is no focus to take back.
+    disconnect(m_focusWatch);
     m_state->result.setValue(QVariant());
 }
 

@@ -13,7 +13,8 @@ class QScrollArea;
 // The slide-up sheet: a scrim over the window and a panel rising from the bottom edge with a drag
 // handle, rounded top corners and the content, sized by the content (up to the window's height
 // less a top margin; taller content scrolls). Escape, a click on the scrim, dragging the panel
-// down and close() dismiss it.
+// down and close() dismiss it. It is modal for the keyboard too: Tab and Shift+Tab go round the
+// sheet's own controls, and the focus never rests on a widget behind the scrim.
 //     const QVariant answer = co_await BottomSheet::open(this, content);
 class BottomSheet final : public QWidget
 {
@@ -36,6 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -48,6 +50,8 @@ private:
     int panelHeight() const;
     void animateTo(qreal target, std::function<void()> done);
     void setShown(qreal t);
+    // Takes the focus back when it went to a widget of the window outside the sheet.
+    void keepFocusInside(QWidget *now);
 
     std::shared_ptr<State> m_state;
     QPointer<QWidget> m_window;
@@ -58,6 +62,7 @@ private:
     qreal m_shown = 0;    // 0 hidden … 1 fully up
     int m_dragOffset = 0; // how far a drag has pulled the panel down
     bool m_closing = false;
+    QMetaObject::Connection m_focusWatch;
 
     friend class SheetPanel;
 };

@@ -23,7 +23,7 @@ Chip::Chip(const QString &text, const QString &iconName, QWidget *parent)
 void Chip::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
         refreshIcon();
 }
 

@@ -25,3 +25,13 @@ HelpfulTitle::HelpfulTitle(const QString &title, const QString &body, const QStr
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 }
+
+void HelpfulTitle::setTexts(const QString &title, const QString &body, const QString &whenToUse)
+{
+    m_title = title;
+    m_body = body;
+    m_whenToUse = whenToUse;
+    m_label->setText(title);
+    m_button->setTexts(title, body, whenToUse);
+    emit textsChanged();
+}

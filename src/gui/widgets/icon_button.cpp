@@ -11,9 +11,9 @@ IconButton::IconButton(const QString &iconName, const QString &label, int iconSi
     : QToolButton(parent)
     , m_iconName(iconName)
     , m_iconSize(iconSize)
+    , m_ink(Inks::muted)
 {
-    setToolTip(label);
-    setAccessibleName(label);
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     // Focus from the keyboard only, so the focus look means "Enter or Space acts here".
     setFocusPolicy(Qt::TabFocus);
@@ -31,23 +31,28 @@ void IconButton::setIconName(const QString &name)
     refresh();
 }
 
-void IconButton::setIconColor(const QColor &color)
+void IconButton::setIconInk(Ink ink)
 {
-    m_color = color;
+    m_ink = ink;
     refresh();
+}
+
+void IconButton::setLabel(const QString &label)
+{
+    setToolTip(label);
+    setAccessibleName(label);
 }
 
 void IconButton::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
         refresh();
 }
 
 void IconButton::refresh()
 {
-    const QColor color = m_color.isValid() ? m_color : Theme::current().colors.onSurfaceVariant;
-    setIcon(Icons::icon(m_iconName, color, m_iconSize, layoutDirection()));
+    setIcon(Icons::icon(m_iconName, m_ink(Theme::current()), m_iconSize, layoutDirection()));
 }
 
 void IconButton::focusInEvent(QFocusEvent *event)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QColor>
+#include "widgets/ink.h"
+
 #include <QToolButton>
 
 // A round flat button showing one icon of the kit; its label is the tool tip and the accessible
-// name. Icons default to the on-surface-variant colour.
+// name. Icons default to the on-surface-variant colour and follow the theme.
 class IconButton : public QToolButton
 {
     Q_OBJECT
@@ -18,8 +19,10 @@ public:
 
     void setIconName(const QString &name);
     QString iconName() const { return m_iconName; }
-    // An explicit colour instead of on-surface-variant.
-    void setIconColor(const QColor &color);
+    // Another colour role instead of on-surface-variant.
+    void setIconInk(Ink ink);
+    // The tool tip and the accessible name.
+    void setLabel(const QString &label);
     bool isSmall() const { return m_iconSize <= 18; }
 
 protected:
@@ -32,5 +35,5 @@ private:
 
     QString m_iconName;
     int m_iconSize;
-    QColor m_color;
+    Ink m_ink;
 };

@@ -33,7 +33,8 @@ bool Icons::exists(const QString &name)
 
 bool Icons::followsReadingDirection(const QString &name)
 {
-    return name == QLatin1String("arrow_back") || name == QLatin1String("chevron_right");
+    return name == QLatin1String("arrow_back") || name == QLatin1String("chevron_right") ||
+           name == QLatin1String("send");
 }
 
 QPixmap Icons::pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio,

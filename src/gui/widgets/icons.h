@@ -8,7 +8,7 @@
 // The kit's line icons (resources/icons/<name>.svg), drawn in one colour at any size. Names:
 // server, server_filled, route, route_filled, person, person_filled, settings, settings_filled,
 // qr_scanner, qr_code, magic_wand, copy, delete, refresh, help, clock, globe, gift, shield,
-// shield_off, close, power, arrow_back, chevron_right, check, info, warning, error.
+// shield_off, close, power, arrow_back, chevron_right, check, info, warning, error, send, forum.
 class Icons final
 {
 public:

@@ -59,7 +59,8 @@ void KitButton::setIconName(const QString &name)
 void KitButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    // The icon is drawn in the theme's text colour of the button.
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
         refreshIcon();
 }
 

@@ -31,10 +31,14 @@ KitTimings KitTimings::scaled(double factor) const
     KitTimings t;
     t.toggle = scale(toggle, factor);
     t.pageTransition = scale(pageTransition, factor);
+    t.tourEnter = scale(tourEnter, factor);
+    t.tourLeave = scale(tourLeave, factor);
+    t.wizardPage = scale(wizardPage, factor);
     t.tabSlide = scale(tabSlide, factor);
     t.sheetSlide = scale(sheetSlide, factor);
     t.fade = scale(fade, factor);
     t.snackBarDefault = scale(snackBarDefault, factor);
     t.spinnerTurn = scale(spinnerTurn, factor);
+    t.themeChange = scale(themeChange, factor);
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "theme/theme.h"
 
+#include <QPainter>
 #include <QStyle>
 
 Label::Label(const QString &text, Style style, Tone tone, QWidget *parent)
@@ -41,6 +42,30 @@ QFont Label::fontFor(Style style)
         return t.monospace;
     }
     return t.bodyMedium;
+}
+
+void Label::setElided(bool elided)
+{
+    m_elided = elided;
+    if (elided)
+        setWordWrap(false);
+    update();
+}
+
+void Label::paintEvent(QPaintEvent *event)
+{
+    const QRect box = contentsRect();
+    if (!m_elided || fontMetrics().horizontalAdvance(text()) <= box.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Elided in the text's own direction, then placed as the label would place the whole text.
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+    QPainter painter(this);
+    const Qt::LayoutDirection direction =
+        text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    style()->drawItemText(&painter, box, int(QStyle::visualAlignment(direction, alignment())),
+                          palette(), isEnabled(), shown, foregroundRole());
 }
 
 void Label::setTextStyle(Style style)

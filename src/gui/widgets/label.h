@@ -8,6 +8,7 @@ class Label : public QLabel
 {
     Q_OBJECT
     Q_PROPERTY(QString tone READ toneName)
+    Q_PROPERTY(bool elide READ elides)
 
 public:
     enum class Style
@@ -38,6 +39,9 @@ public:
                    Tone tone = Tone::normal, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(Label)
 
+    // One line that ends in an ellipsis when it is wider than the label; text() stays whole.
+    void setElided(bool elided);
+    bool elides() const { return m_elided; }
     void setTextStyle(Style style);
     void setTone(Tone tone);
     Style textStyle() const { return m_style; }
@@ -46,7 +50,11 @@ public:
 
     static QFont fontFor(Style style);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     Style m_style;
     Tone m_tone;
+    bool m_elided = false;
 };

@@ -1,6 +1,8 @@
 #include "widgets/list_tile.h"
 
 #include "theme/theme.h"
+#include "widgets/helpful_title.h"
+#include "widgets/icon_label.h"
 #include "widgets/icons.h"
 #include "widgets/label.h"
 
@@ -52,20 +54,18 @@ void ListTile::setTrailing(QWidget *widget)
         m_row->addWidget(widget, 0, Qt::AlignVCenter);
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         // A switch or check at the end is announced with the tile's title.
-        if (button->accessibleName().isEmpty())
+        m_trailingNamedByTitle = button->accessibleName().isEmpty();
+        if (m_trailingNamedByTitle)
             button->setAccessibleName(m_title->text());
         setClickable(true);
     }
+    refreshFocus();
 }
 
 void ListTile::setChevron()
 {
-    auto *chevron = new QLabel(this);
+    auto *chevron = new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted, this);
     chevron->setObjectName(QStringLiteral("chevron"));
-    chevron->setFixedSize(20, 20);
-    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"),
-                                     Theme::current().colors.onSurfaceVariant, 20,
-                                     devicePixelRatioF(), layoutDirection()));
     setTrailing(chevron);
     setClickable(true);
 }
@@ -74,7 +74,14 @@ void ListTile::setClickable(bool clickable)
 {
     m_clickable = clickable;
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    refreshFocus();
+}
+
+void ListTile::refreshFocus()
+{
+    const bool hasButton = qobject_cast<QAbstractButton *>(m_trailing) != nullptr;
+    setFocusPolicy(m_clickable && !hasButton ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleName(m_clickable && !hasButton ? m_title->text() : QString());
 }
 
 void ListTile::setTitleWidget(QWidget *widget)
@@ -82,9 +89,21 @@ void ListTile::setTitleWidget(QWidget *widget)
     auto *texts = static_cast<QVBoxLayout *>(m_titleBox->layout());
     // The hidden title still names the tile's trailing control for accessibility.
     if (const QVariant title = widget->property("title"); title.isValid())
-        m_title->setText(title.toString());
+        setTitle(title.toString());
+    if (auto *helpful = qobject_cast<HelpfulTitle *>(widget))
+        connect(helpful, &HelpfulTitle::textsChanged, this,
+                [this, helpful] { setTitle(helpful->title()); });
     m_title->hide();
     texts->insertWidget(0, widget);
+}
+
+void ListTile::setTitle(const QString &text)
+{
+    m_title->setText(text);
+    if (auto *button = qobject_cast<QAbstractButton *>(m_trailing);
+        button && m_trailingNamedByTitle)
+        button->setAccessibleName(text);
+    refreshFocus();
 }
 
 void ListTile::setSubtitle(const QString &text)
@@ -168,6 +187,6 @@ void ListTile::leaveEvent(QEvent *event)
 void ListTile::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::StyleChange)
         refreshLeading();
 }

@@ -8,7 +8,8 @@ class QLabel;
 
 // One row of a list: an optional leading icon, a title with an optional subtitle, and an optional
 // trailing widget (a switch, a chevron, a value). Clickable tiles highlight on hover and emit
-// clicked(); a tile with a switch toggles it when clicked anywhere.
+// clicked(); a tile with a switch toggles it when clicked anywhere. The keyboard stops at the
+// switch of a tile that has one (named by the title), else at the clickable tile itself.
 class ListTile final : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     // Replaces the title with another widget (a HelpfulTitle, for instance); its "title"
     // property, when it has one, stays the tile's accessible title.
     void setTitleWidget(QWidget *widget);
+    // The title anew; a trailing switch named by the title takes it too.
+    void setTitle(const QString &text);
     void setSubtitle(const QString &text);
     Label *titleLabel() const { return m_title; }
     Label *subtitleLabel() const { return m_subtitle; }
@@ -46,6 +49,7 @@ protected:
 private:
     void activate();
     void refreshLeading();
+    void refreshFocus();
 
     QHBoxLayout *m_row;
     QLabel *m_leading = nullptr;
@@ -54,6 +58,7 @@ private:
     Label *m_title;
     Label *m_subtitle;
     QWidget *m_trailing = nullptr;
+    bool m_trailingNamedByTitle = false;
     bool m_clickable = false;
     bool m_hover = false;
     bool m_pressed = false;

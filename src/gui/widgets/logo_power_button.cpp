@@ -2,8 +2,10 @@
 
 #include "theme/theme.h"
 #include "widgets/blur_cache.h"
+#include "widgets/keyboard_focus.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -21,8 +23,7 @@ LogoPowerButton::LogoPowerButton(TunnelState state, qreal size, const QString &l
     m_error = theme.colors.error;
     m_dark = theme.isDark();
     setObjectName(QStringLiteral("power_button"));
-    setAccessibleName(label);
-    setToolTip(QString());
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus); // a click gives no focus ring
     setFixedSize(sizeHint());
@@ -103,6 +104,15 @@ void LogoPowerButton::paintEvent(QPaintEvent *)
     }
 }
 
+void LogoPowerButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        const Theme &theme = Theme::current();
+        setColours(theme.colors.primary, theme.colors.error, theme.isDark());
+    }
+}
+
 void LogoPowerButton::focusInEvent(QFocusEvent *event)
 {
     m_keyboardFocus =
@@ -119,4 +129,20 @@ void LogoPowerButton::focusOutEvent(QFocusEvent *event)
 bool LogoPowerButton::hitButton(const QPoint &pos) const
 {
     return markRect().contains(pos);
+}
+
+void LogoPowerButton::setLabel(const QString &label)
+{
+    setAccessibleName(label);
+}
+
+void LogoPowerButton::setStateText(const QString &stateText)
+{
+    setAccessibleDescription(stateText);
+}
+
+void LogoPowerButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

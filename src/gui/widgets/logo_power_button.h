@@ -26,9 +26,12 @@ public:
                     BlurCache *cache = nullptr);
 
     void setState(TunnelState state);
+    // The accessible name and, for the state, the accessible description.
+    void setLabel(const QString &label);
+    void setStateText(const QString &stateText);
     TunnelState state() const { return m_drive.state(); }
     // The theme's primary and error colours and whether the theme is dark; the current theme's
-    // at construction.
+    // at construction and after every change of theme.
     void setColours(const QColor &primary, const QColor &error, bool darkTheme);
 
     // The square the mark is drawn in, `size` wide, centred in the widget.
@@ -44,7 +47,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

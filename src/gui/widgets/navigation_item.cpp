@@ -3,12 +3,25 @@
 #include "theme/theme.h"
 #include "widgets/badge.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
+#include "widgets/navigation_item_accessible.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
 constexpr int kIcon = 24;
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("NavigationItem")) {
+        if (auto *item = qobject_cast<NavigationItem *>(object))
+            return new NavigationItemAccessible(item);
+    }
+    return nullptr;
 }
+} // namespace
 
 NavigationItem::NavigationItem(const NavigationDestination &destination, Shape shape,
                                QWidget *parent)
@@ -17,15 +30,34 @@ NavigationItem::NavigationItem(const NavigationDestination &destination, Shape s
     , m_shape(shape)
     , m_badge(new Badge(this))
 {
-    setText(destination.label);
-    setAccessibleName(destination.label);
+    static const bool accessible = (QAccessible::installFactory(&accessibleFor), true);
+    Q_UNUSED(accessible)
+    setLabel(destination.label);
     setObjectName(destination.objectName);
     setCheckable(true);
-    setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(shape == Shape::bar ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
+}
+
+void NavigationItem::setLabel(const QString &label)
+{
+    m_destination.label = label;
+    setText(label);
+    setAccessibleName(label);
+    update();
+}
+
+void NavigationItem::nextCheckState()
+{
+    // The view moves the selection: a press never unselects.
+}
+
+void NavigationItem::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 QSize NavigationItem::sizeHint() const

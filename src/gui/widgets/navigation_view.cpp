@@ -2,33 +2,45 @@
 
 #include "theme/theme.h"
 
-#include <QButtonGroup>
 #include <QPainter>
 
 NavigationView::NavigationView(const QList<NavigationDestination> &destinations,
                                NavigationItem::Shape shape, QWidget *parent)
     : QWidget(parent)
-    , m_group(new QButtonGroup(this))
 {
+    // No button group: an exclusive one would leave only the selected item in the Tab order.
     for (int i = 0; i < destinations.size(); ++i) {
         auto *item = new NavigationItem(destinations.at(i), shape, this);
         m_items.append(item);
-        m_group->addButton(item, i);
+        connect(item, &QAbstractButton::clicked, this, [this, i] {
+            setSelectedIndex(i);
+            emit destinationSelected(i);
+        });
     }
-    if (!m_items.isEmpty())
-        m_items.first()->setChecked(true);
-    connect(m_group, &QButtonGroup::idClicked, this, &NavigationView::destinationSelected);
+    setSelectedIndex(0);
 }
 
 int NavigationView::selectedIndex() const
 {
-    return m_group->checkedId();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i)->isChecked())
+            return i;
+    }
+    return -1;
 }
 
 void NavigationView::setSelectedIndex(int index)
 {
-    if (auto *item = m_items.value(index))
-        item->setChecked(true);
+    if (index < 0 || index >= m_items.size())
+        return;
+    for (int i = 0; i < m_items.size(); ++i)
+        m_items.at(i)->setChecked(i == index);
+}
+
+void NavigationView::setLabels(const QStringList &labels)
+{
+    for (int i = 0; i < m_items.size() && i < labels.size(); ++i)
+        m_items.at(i)->setLabel(labels.at(i));
 }
 
 void NavigationView::setBadgeCount(int index, int count)

@@ -6,10 +6,9 @@
 #include <QList>
 #include <QWidget>
 
-class QButtonGroup;
-
-// What the navigation bar and rail share: one exclusive button per destination, the selected
-// index, the count badges, and the signal a user's choice sends.
+// What the navigation bar and rail share: one button per destination (each its own Tab stop;
+// a click, Enter, Space or a screen reader's press chooses it), the selected index, the count
+// badges, and the signal a user's choice sends.
 class NavigationView : public QWidget
 {
     Q_OBJECT
@@ -19,6 +18,8 @@ public:
     // Sets the highlight without reporting a choice.
     void setSelectedIndex(int index);
     void setBadgeCount(int index, int count);
+    // New labels for the destinations, in order (a change of language).
+    void setLabels(const QStringList &labels);
     NavigationItem *item(int index) const;
     int count() const { return int(m_items.size()); }
 
@@ -35,5 +36,4 @@ protected:
 
 private:
     QList<NavigationItem *> m_items;
-    QButtonGroup *m_group;
 };

@@ -11,7 +11,25 @@ struct Navigator::Entry
 {
     QPointer<QWidget> page;
     SharedOutcome<QVariant> result;
+    bool overlay = false;
+    // An overlay's own fades; pages slide over the kit's page transition as it is then.
+    std::chrono::milliseconds enter{};
+    std::chrono::milliseconds leave{};
+
+    std::chrono::milliseconds entering() const
+    {
+        return overlay ? enter : KitTimings::current().pageTransition;
+    }
+    std::chrono::milliseconds leaving() const
+    {
+        return overlay ? leave : KitTimings::current().pageTransition;
+    }
 };
+
+namespace {
+// How far a page slides in and out, along the reading direction.
+constexpr int kSlideShift = 32;
+} // namespace
 
 Navigator::Navigator(QWidget *root, QWidget *parent)
     : QWidget(parent)
@@ -62,8 +80,19 @@ QWidget *Navigator::currentPage() const
 
 QCoro::Task<QVariant> Navigator::push(QWidget *page)
 {
+    return pushEntry(std::make_shared<Entry>(Entry{page, {}, false, {}, {}}));
+}
+
+QCoro::Task<QVariant> Navigator::pushOverlay(QWidget *page, std::chrono::milliseconds enter,
+                                             std::chrono::milliseconds leave)
+{
+    return pushEntry(std::make_shared<Entry>(Entry{page, {}, true, enter, leave}));
+}
+
+QCoro::Task<QVariant> Navigator::pushEntry(std::shared_ptr<Entry> entry)
+{
     QPointer<QWidget> below = currentPage();
-    auto entry = std::make_shared<Entry>(Entry{page, {}});
+    QWidget *page = entry->page;
     const SharedOutcome<QVariant> result = entry->result;
     m_pages.append(entry);
     page->setParent(this);
@@ -71,10 +100,14 @@ QCoro::Task<QVariant> Navigator::push(QWidget *page)
     page->show();
     page->raise();
     page->setFocus();
-    slide(page, true, [below] {
-        if (below)
-            below->hide();
-    });
+    if (entry->overlay) {
+        transition(page, true, entry->entering(), 0, [] {});
+    } else {
+        transition(page, true, entry->entering(), kSlideShift, [below] {
+            if (below)
+                below->hide();
+        });
+    }
     emit pushed(page);
     const QVariant value = co_await result;
     co_return value;
@@ -91,7 +124,7 @@ void Navigator::pop(const QVariant &result)
     // may that page be shown again.
     if (page) {
         page->raise();
-        slide(page, false, [page] {
+        transition(page, false, entry->leaving(), entry->overlay ? 0 : kSlideShift, [page] {
             if (page)
                 page->deleteLater();
         });
@@ -111,6 +144,42 @@ void Navigator::popToRoot()
 {
     while (!m_pages.isEmpty())
         pop();
+}
+
+namespace {
+const char *const kPinned = "navigatorPinned";
+} // namespace
+
+void Navigator::setPinned(QWidget *page, bool pinned)
+{
+    page->setProperty(kPinned, pinned);
+}
+
+bool Navigator::isPinned(const QWidget *page)
+{
+    return page && page->property(kPinned).toBool();
+}
+
+void Navigator::popToRootKeepingPinned()
+{
+    // From the top down: the top page leaves as pop() does; one under a pinned page leaves
+    // at once, unseen.
+    for (qsizetype i = m_pages.size() - 1; i >= 0; --i) {
+        if (i >= m_pages.size() || isPinned(m_pages.at(i)->page))
+            continue;
+        if (i == m_pages.size() - 1) {
+            pop();
+            continue;
+        }
+        const std::shared_ptr<Entry> entry = m_pages.takeAt(i);
+        QPointer<QWidget> page = entry->page;
+        if (page) {
+            page->hide();
+            page->deleteLater();
+        }
+        emit popped(page);
+        entry->result.setValue(QVariant());
+    }
 }
 
 void Navigator::resizeEvent(QResizeEvent *event)
@@ -138,7 +207,8 @@ void Navigator::layoutPages()
     }
 }
 
-void Navigator::slide(QWidget *page, bool in, std::function<void()> done)
+void Navigator::transition(QWidget *page, bool in, std::chrono::milliseconds duration, int shift,
+                           std::function<void()> done)
 {
     // One transition at a time: a new one ends the previous at its target.
     if (m_animation->state() == QAbstractAnimation::Running) {
@@ -146,16 +216,22 @@ void Navigator::slide(QWidget *page, bool in, std::function<void()> done)
         m_animation->stop();
     }
     m_animation->disconnect(this);
+    if (duration <= std::chrono::milliseconds::zero()) {
+        page->setGraphicsEffect(nullptr);
+        page->move(0, 0);
+        done();
+        return;
+    }
     auto *effect = new QGraphicsOpacityEffect(page);
     page->setGraphicsEffect(effect);
-    const int shift = (layoutDirection() == Qt::RightToLeft ? -1 : 1) * 32;
+    const int signedShift = (layoutDirection() == Qt::RightToLeft ? -1 : 1) * shift;
     const QPointer<QWidget> target = page;
-    const auto apply = [this, target, effect, shift, in](qreal t) {
+    const auto apply = [target, effect, signedShift, in](qreal t) {
         if (!target)
             return;
         const qreal v = in ? t : 1 - t;
         effect->setOpacity(v);
-        target->move(int((1 - v) * shift), 0);
+        target->move(int((1 - v) * signedShift), 0);
     };
     apply(0);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
@@ -167,6 +243,6 @@ void Navigator::slide(QWidget *page, bool in, std::function<void()> done)
         }
         done();
     });
-    m_animation->setDuration(int(KitTimings::current().pageTransition.count()));
+    m_animation->setDuration(int(duration.count()));
     m_animation->start();
 }

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,10 +33,20 @@ public:
     void setRoot(QWidget *root);
     // Takes ownership of `page`. The task may be dropped when no result is wanted.
     QCoro::Task<QVariant> push(QWidget *page);
+    // Lays `page` over the current page without hiding it: the page below stays drawn and live
+    // where the overlay lets it show. The overlay fades in over `enter` and out over `leave`
+    // (zero: at once) instead of sliding. Completes as push() does.
+    QCoro::Task<QVariant> pushOverlay(QWidget *page, std::chrono::milliseconds enter,
+                                      std::chrono::milliseconds leave);
     // Removes the top page (never the root), completing its push with `result`.
     void pop(const QVariant &result = {});
     // Pops every page above the root, each without a result.
     void popToRoot();
+    // The same, except the pages marked pinned, which stay in their order until they are popped
+    // themselves: a page that shows what cannot be shown again survives a change of the root.
+    void popToRootKeepingPinned();
+    static void setPinned(QWidget *page, bool pinned);
+    static bool isPinned(const QWidget *page);
 
     int depth() const { return int(m_pages.size()); }
     QWidget *rootPage() const { return m_root; }
@@ -54,7 +65,10 @@ private:
     struct Entry;
 
     void layoutPages();
-    void slide(QWidget *page, bool in, std::function<void()> done);
+    QCoro::Task<QVariant> pushEntry(std::shared_ptr<Entry> entry);
+    // Fades `page` in or out over `duration`, moving it by `shift` along the reading direction.
+    void transition(QWidget *page, bool in, std::chrono::milliseconds duration, int shift,
+                    std::function<void()> done);
 
     QPointer<QWidget> m_root;
     QList<std::shared_ptr<Entry>> m_pages;

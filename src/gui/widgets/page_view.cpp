@@ -53,17 +53,24 @@ QCoro::Task<void> PageView::animateToPage(int index)
 {
     if (index < 0 || index >= m_pages.size())
         co_return;
+    slideToPage(index);
+    co_await qCoro(this, &PageView::slideEnded);
+}
+
+void PageView::slideToPage(int index)
+{
+    if (index < 0 || index >= m_pages.size())
+        return;
     // Pages passed on the way come into view, so they are built too.
     const int from = int(std::floor(m_position));
     for (int i = std::min(from, index); i <= std::max(from, index); ++i)
         ensurePage(i);
     m_animation.stop();
     m_target = index;
-    m_animation.setDuration(int(KitTimings::current().tabSlide.count()));
+    m_animation.setDuration(int(m_slideDuration.value_or(KitTimings::current().tabSlide).count()));
     m_animation.setStartValue(m_position);
     m_animation.setEndValue(double(index));
     m_animation.start();
-    co_await qCoro(this, &PageView::slideEnded);
 }
 
 void PageView::jumpToPage(int index)

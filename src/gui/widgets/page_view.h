@@ -5,7 +5,9 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 // Pages side by side, one filling the view at a time, each built from its index the first time
 // it comes into view and kept afterwards. Moving to a page slides there (ease-out cubic) and then
@@ -29,6 +31,14 @@ public:
     // Slides to `index` over the kit's tab-slide time; completes when the slide has ended (or was
     // replaced by another move). pageChanged follows when the page differs.
     QCoro::Task<void> animateToPage(int index);
+    // The same slide for a caller that does not wait for its end (nothing is left waiting when
+    // the view goes first).
+    void slideToPage(int index);
+    // The slide's length instead of the kit's tab-slide time; none: the kit's again.
+    void setSlideDuration(std::optional<std::chrono::milliseconds> duration)
+    {
+        m_slideDuration = duration;
+    }
     // Shows `index` at once, reporting nothing.
     void jumpToPage(int index);
 
@@ -50,4 +60,5 @@ private:
     int m_target = 0;
     double m_position = 0; // in pages: 1.5 is half way between the second and the third
     QVariantAnimation m_animation;
+    std::optional<std::chrono::milliseconds> m_slideDuration;
 };

@@ -2,19 +2,34 @@
 
 #include "theme/theme.h"
 #include "widgets/kit_timings.h"
+#include "widgets/progress_indicator_accessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QVariantAnimation>
 
 #include <cmath>
 
+namespace {
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ProgressIndicator")) {
+        if (auto *indicator = qobject_cast<ProgressIndicator *>(object))
+            return new ProgressIndicatorAccessible(indicator);
+    }
+    return nullptr;
+}
+} // namespace
+
 ProgressIndicator::ProgressIndicator(int diameter, QWidget *parent)
     : QWidget(parent)
     , m_diameter(diameter)
+    , m_ink(Inks::primary)
     , m_turn(new QVariantAnimation(this))
 {
+    static const bool accessible = (QAccessible::installFactory(&accessibleFor), true);
+    Q_UNUSED(accessible)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("progress"));
     m_turn->setStartValue(0.0);
     m_turn->setEndValue(1.0);
     m_turn->setLoopCount(-1);
@@ -36,9 +51,9 @@ void ProgressIndicator::setValue(std::optional<qreal> value)
     update();
 }
 
-void ProgressIndicator::setColor(const QColor &color)
+void ProgressIndicator::setInk(Ink ink)
 {
-    m_color = color;
+    m_ink = ink;
     update();
 }
 
@@ -72,8 +87,7 @@ void ProgressIndicator::updateTurning()
 
 void ProgressIndicator::paintEvent(QPaintEvent *)
 {
-    const Theme &theme = Theme::current();
-    const QColor color = m_color.isValid() ? m_color : theme.colors.primary;
+    const QColor color = m_ink(Theme::current());
     const qreal stroke = qMax(3.0, m_diameter / 10.0);
     const qreal side = qMin(width(), height()) - stroke;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);

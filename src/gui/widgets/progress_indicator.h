@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "widgets/ink.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -20,7 +21,8 @@ public:
     // 0…1, or nothing for the turning arc.
     void setValue(std::optional<qreal> value);
     std::optional<qreal> value() const { return m_value; }
-    void setColor(const QColor &color);
+    // Another colour role instead of primary.
+    void setInk(Ink ink);
     bool isTurning() const;
     QSize sizeHint() const override;
 
@@ -34,7 +36,7 @@ private:
 
     int m_diameter;
     std::optional<qreal> m_value;
-    QColor m_color;
+    Ink m_ink;
     qreal m_phase = 0;
     QVariantAnimation *m_turn;
 };

@@ -118,6 +118,14 @@ void SegmentedButton::setSelectedIndex(int index)
     update();
 }
 
+void SegmentedButton::setLabels(const QStringList &labels)
+{
+    for (int i = 0; i < m_segments.size() && i < labels.size(); ++i)
+        m_segments.at(i)->setText(labels.at(i));
+    updateGeometry();
+    update();
+}
+
 QAbstractButton *SegmentedButton::segment(int index) const
 {
     return m_segments.value(index);

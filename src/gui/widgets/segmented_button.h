@@ -17,6 +17,8 @@ public:
     explicit SegmentedButton(const QStringList &labels, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(SegmentedButton)
 
+    // New texts for the segments, in order; the selection stays.
+    void setLabels(const QStringList &labels);
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);
     QAbstractButton *segment(int index) const;

@@ -30,9 +30,8 @@ SnackBarHost::SnackBarHost(QWidget *window)
     row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.lg, theme.spacing.md);
     row->setSpacing(theme.spacing.sm);
     m_text->setObjectName(QStringLiteral("snack_bar_text"));
+    // Snack bars keep their own colours in both themes (the style sheet's snack_bar_text).
     m_text->setWordWrap(true);
-    // Snack bars keep their own colours in both themes.
-    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(theme.onSnackBar.name(QColor::HexArgb)));
     m_action->setObjectName(QStringLiteral("snack_bar_action"));
     m_action->setCompact(true);
     m_action->hide();

@@ -123,6 +123,22 @@ private slots:
         QCOMPARE(created.size(), alsoCreated.size());
     }
 
+    void latenciesArePersistedInTheScopesStore()
+    {
+        AppScopeRig rig;
+        AppScope &scope = rig.scope();
+        scope.latencies().record(QStringLiteral("node-1"), 42);
+        QVERIFY(rig.prefs.string(QStringLiteral("node_latency_ms"))
+                    .value_or(QString())
+                    .contains(u"\"node-1\":{\"ms\":42"));
+
+        // A scope that is gone leaves no store behind in the shared latencies.
+        rig.holder.reset();
+        QVERIFY(rig.prefs.remove(QStringLiteral("node_latency_ms")));
+        rig.latency.record(QStringLiteral("node-2"), 7);
+        QVERIFY(!rig.prefs.contains(QStringLiteral("node_latency_ms")));
+    }
+
     void thePolicyHolderAndItsPollWaitForTheFirstRead()
     {
         AppScopeRig rig;

@@ -4,11 +4,17 @@
 #include "app/apply_language.h"
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
+#include "screens/onboarding/onboarding_host.h"
 #include "screens/signin/login_screen.h"
+#include "screens/signin/passphrase_signup_screen.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/dialogs.h"
 #include "widgets/kit_timings.h"
 #include "widgets/navigator.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -45,6 +51,23 @@ LockProvider &signedInAndLocked(AppScopeRig &rig)
         qWarning("the PIN was not set");
     lock.lockNow();
     return lock;
+}
+
+// Signed in during an earlier run whose session the secure store still holds, and started again
+// with a store that answers for the session but not for the lock.
+void startedWithAStoredSessionAndAnUnreadableLock(AppScopeRig &rig, bool pinSet)
+{
+    rig.signedIn();
+    LockProvider &lock = rig.scope().lock();
+    if (!QTest::qWaitFor([&lock] { return lock.loaded(); }))
+        qWarning("the lock holder did not load");
+    if (pinSet && !awaitTask(lock.setPin(QStringLiteral("1234"))))
+        qWarning("the PIN was not set");
+    rig.restart();
+    rig.secrets.failingKeys.insert(kPinHash);
+    AccountProvider &account = rig.loadedAccount();
+    if (!account.session() || !account.sessionReadFromSecureStore())
+        qWarning("the session was not read from the store");
 }
 
 } // namespace
@@ -89,7 +112,9 @@ private slots:
         QCOMPARE(changes.size(), 1);
         auto *binder = qobject_cast<AccountConfigBinder *>(window.gate->current());
         QVERIFY(binder);
-        QVERIFY(qobject_cast<MainScreen *>(binder->child()));
+        auto *onboarding = qobject_cast<OnboardingHost *>(binder->child());
+        QVERIFY(onboarding);
+        QVERIFY(qobject_cast<MainScreen *>(onboarding->child()));
 
         // Signing out returns to the sign-in screen.
         awaitTask(rig.scope().account().logout());
@@ -159,19 +184,10 @@ private slots:
         QFETCH(bool, pinSet);
         QFETCH(AuthGateScreen, afterRetry);
         AppScopeRig rig;
-        rig.signedIn();
-        LockProvider &lock = rig.scope().lock();
-        QTRY_VERIFY(lock.loaded());
-        if (pinSet)
-            QVERIFY(awaitTask(lock.setPin(QStringLiteral("1234"))));
-        // The store answers for the session but not for the lock.
-        rig.secrets.failingKeys.insert(kPinHash);
-        awaitTask(lock.load());
-        QVERIFY(lock.storeUnreadable());
-        QVERIFY(rig.scope().account().session());
+        startedWithAStoredSessionAndAnUnreadableLock(rig, pinSet);
 
         GateWindow window(rig.scope());
-        QCOMPARE(window.gate->screen(), AuthGateScreen::pinLockUnread);
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::pinLockUnread);
         QVERIFY(!window.gate->findChild<MainScreen *>());
         auto *retry = window.gate->findChild<QPushButton *>(QStringLiteral("pin_lock_retry"));
         QVERIFY(retry);
@@ -191,13 +207,9 @@ private slots:
     void forgotPinSignsOutOfAnUnreadableLock()
     {
         AppScopeRig rig;
-        rig.signedIn();
-        LockProvider &lock = rig.scope().lock();
-        QTRY_VERIFY(lock.loaded());
-        rig.secrets.failingKeys.insert(kPinHash);
-        awaitTask(lock.load());
+        startedWithAStoredSessionAndAnUnreadableLock(rig, false);
         GateWindow window(rig.scope());
-        QCOMPARE(window.gate->screen(), AuthGateScreen::pinLockUnread);
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::pinLockUnread);
         window.gate->findChild<QPushButton *>(QStringLiteral("pin_lock_forgot"))->click();
         QPushButton *confirm = nullptr;
         QTRY_VERIFY((confirm = window.navigator.window()->findChild<QPushButton *>(
@@ -205,6 +217,104 @@ private slots:
         confirm->click();
         QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
         rig.drain();
+    }
+
+    // A keyring that cannot be read at all: the session of a sign-in in this run is held in
+    // memory only, and the run goes on without the lock instead of locking right away.
+    void signingInWithAnUnreadableStoreGoesOnWithoutTheLock()
+    {
+        AppScopeRig rig;
+        rig.sim.addEmailAccount(AppScopeRig::email(), AppScopeRig::password());
+        rig.secrets.unreadable = true;
+        rig.secrets.unwritable = true;
+        GateWindow window(rig.scope());
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
+        LockProvider &lock = rig.scope().lock();
+        QTRY_VERIFY(lock.loaded());
+        QVERIFY(lock.storeUnreadable());
+        QSignalSpy changes(window.gate, &AuthGate::screenChanged);
+
+        QVERIFY(awaitTask(rig.scope().account().login(AppScopeRig::email(), QStringLiteral("en"),
+                                                      AppScopeRig::password())));
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::main);
+        QTest::qWait(20);
+        QCOMPARE(window.gate->screen(), AuthGateScreen::main);
+        for (const QList<QVariant> &change : std::as_const(changes))
+            QVERIFY(change.at(0).value<AuthGateScreen>() != AuthGateScreen::pinLockUnread);
+        QVERIFY(!rig.scope().account().sessionReadFromSecureStore());
+        QVERIFY(!rig.secrets.contains(QStringLiteral("tavrin.account.refresh_token")));
+        rig.drain();
+    }
+
+    // The new anonymous account's credentials exist only on this page: it stays on top while the
+    // gate switches to the main screen underneath, until Continue.
+    void anonymousSignUpKeepsTheCredentialsOnTop()
+    {
+        AppScopeRig rig;
+        GateWindow window(rig.scope());
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
+        auto *cell =
+            window.gate->findChild<QAbstractButton *>(QStringLiteral("signup-with-passphrase"));
+        QVERIFY(cell);
+        cell->click();
+        QPointer<PassphraseSignupScreen> page;
+        QTRY_VERIFY((page = qobject_cast<PassphraseSignupScreen *>(
+                         window.navigator.currentPage())) != nullptr);
+        page->findChild<QAbstractButton *>(QStringLiteral("signup-generate"))->click();
+
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::main);
+        QTRY_VERIFY_WITH_TIMEOUT(page && page->result().has_value(), 5000);
+        QTest::qWait(20);
+        QVERIFY(page);
+        QCOMPARE(window.navigator.currentPage(), page.data());
+        QVERIFY(page->isVisible());
+        const auto shown = [&](const char *name) {
+            auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        QCOMPARE(shown("signup-account-number-value"), page->result()->accountNumber);
+        QCOMPARE(shown("signup-passphrase-value"), page->result()->passphrase);
+        QVERIFY(rig.scope().account().session());
+
+        auto *proceed = page->findChild<QAbstractButton *>(QStringLiteral("signup-continue"));
+        QVERIFY(!proceed->isEnabled());
+        page->findChild<QCheckBox *>(QStringLiteral("signup-saved"))->setChecked(true);
+        proceed->click();
+        QTRY_VERIFY(!page);
+        QCOMPARE(window.navigator.depth(), 0);
+        QVERIFY(window.gate->findChild<MainScreen *>()->isVisible());
+        rig.drain();
+    }
+
+    // The lock engaging closes what was open over the main screen, each as cancelled.
+    void theLockClosesOpenDialogsAsCancelled()
+    {
+        AppScopeRig rig;
+        rig.signedIn();
+        LockProvider &lock = rig.scope().lock();
+        QTRY_VERIFY(lock.loaded());
+        QVERIFY(awaitTask(lock.setPin(QStringLiteral("1234"))));
+        GateWindow window(rig.scope());
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::main);
+        auto *main = window.gate->findChild<MainScreen *>();
+        std::optional<bool> answer;
+        std::optional<QVariant> sheetAnswer;
+        [](QWidget *over, std::optional<bool> &out) -> QCoro::Task<void> {
+            ConfirmDialogTexts texts{QStringLiteral("Turn it off?"), QString(),
+                                     QStringLiteral("Turn off"), QStringLiteral("Cancel"), false};
+            out = co_await confirmDialog(over, texts);
+        }(main, answer);
+        [](QWidget *over, std::optional<QVariant> &out) -> QCoro::Task<void> {
+            out = co_await BottomSheet::open(over, new QWidget);
+        }(main, sheetAnswer);
+        QTRY_VERIFY(QApplication::activeModalWidget());
+
+        lock.lockNow();
+        QTRY_COMPARE(window.gate->screen(), AuthGateScreen::pinLock);
+        QCOMPARE(answer, std::optional(false));
+        QVERIFY(sheetAnswer && !sheetAnswer->isValid());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(!window.navigator.findChild<BottomSheet *>());
     }
 
     void aFailedConnectWhileSignedInIsReported()

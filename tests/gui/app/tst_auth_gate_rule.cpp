@@ -13,6 +13,7 @@ private slots:
     {
         QTest::addColumn<bool>("accountLoaded");
         QTest::addColumn<bool>("hasSession");
+        QTest::addColumn<bool>("fromStore");
         QTest::addColumn<bool>("lockLoaded");
         QTest::addColumn<bool>("unreadable");
         QTest::addColumn<bool>("hasPin");
@@ -20,33 +21,38 @@ private slots:
         QTest::addColumn<AuthGateScreen>("screen");
 
         using S = AuthGateScreen;
-        // account loaded, session, lock loaded, lock unreadable, PIN, locked
+        // account loaded, session, read from the store, lock loaded, lock unreadable, PIN, locked
         QTest::newRow("account loading")
-            << false << false << true << false << false << false << S::progress;
+            << false << false << false << true << false << false << false << S::progress;
         QTest::newRow("account loading, lock state ignored")
-            << false << true << true << false << true << true << S::progress;
+            << false << true << true << true << false << true << true << S::progress;
         QTest::newRow("no session")
-            << true << false << false << false << false << false << S::signIn;
+            << true << false << false << false << false << false << false << S::signIn;
         QTest::newRow("no session, PIN locked: sign-in first")
-            << true << false << true << false << true << true << S::signIn;
+            << true << false << false << true << false << true << true << S::signIn;
         QTest::newRow("no session, lock unreadable: sign-in")
-            << true << false << true << true << false << false << S::signIn;
+            << true << false << false << true << true << false << false << S::signIn;
         QTest::newRow("session, lock not loaded")
-            << true << true << false << false << false << false << S::progress;
+            << true << true << true << false << false << false << false << S::progress;
         QTest::newRow("session, locked with PIN")
-            << true << true << true << false << true << true << S::pinLock;
+            << true << true << true << true << false << true << true << S::pinLock;
+        QTest::newRow("signed in this run, locked with PIN")
+            << true << true << false << true << false << true << true << S::pinLock;
         QTest::newRow("session, PIN set but unlocked")
-            << true << true << true << false << true << false << S::main;
+            << true << true << true << true << false << true << false << S::main;
         QTest::newRow("session, no PIN")
-            << true << true << true << false << false << false << S::main;
-        QTest::newRow("session, lock unreadable: fails closed")
-            << true << true << true << true << false << false << S::pinLockUnread;
+            << true << true << true << true << false << false << false << S::main;
+        QTest::newRow("stored session, lock unreadable: fails closed")
+            << true << true << true << true << true << false << false << S::pinLockUnread;
+        QTest::newRow("signed in this run, lock unreadable: goes on without the lock")
+            << true << true << false << true << true << false << false << S::main;
     }
 
     void choice()
     {
         QFETCH(bool, accountLoaded);
         QFETCH(bool, hasSession);
+        QFETCH(bool, fromStore);
         QFETCH(bool, lockLoaded);
         QFETCH(bool, unreadable);
         QFETCH(bool, hasPin);
@@ -55,6 +61,7 @@ private slots:
         AuthGateFacts facts;
         facts.accountLoaded = accountLoaded;
         facts.hasSession = hasSession;
+        facts.sessionFromStore = fromStore;
         facts.lockLoaded = lockLoaded;
         facts.lockStoreUnreadable = unreadable;
         facts.hasPin = hasPin;

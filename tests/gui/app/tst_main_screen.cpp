@@ -1,13 +1,20 @@
 #include "support/app_scope_rig.h"
 
+#include "core/tunnel/tunnel_rig.h"
+
 #include "app/apply_language.h"
 #include "app/main_screen.h"
+#include "banners/connection_status_bar.h"
 #include "l10n/app_localizations.h"
 #include "sim_state.h"
+#include "util/async.h"
 #include "widgets/badge.h"
 #include "widgets/kit_timings.h"
 #include "widgets/navigation_item.h"
+#include "widgets/onboarding_anchor_scope.h"
+#include "widgets/onboarding_anchors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +80,31 @@ private slots:
             QVERIFY(screen.findChild<QWidget *>(QStringLiteral("rail_title"))->isVisible());
     }
 
+    void theTourFindsTheRoutesAndAccountIcons()
+    {
+        AppScopeRig rig;
+        OnboardingAnchors anchors;
+        auto *screen = new MainScreen(rig.scope());
+        OnboardingAnchorScope scope(&anchors, screen);
+        for (const QSize size : {QSize(400, 760), QSize(1280, 800)}) {
+            scope.resize(size);
+            scope.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&scope));
+            QTRY_COMPARE(screen->wide(), size.width() > 1000);
+            for (const int tab : {int(MainScreen::routesTab), int(MainScreen::accountTab)}) {
+                const QString id = tab == MainScreen::routesTab ? QStringLiteral("tab_routes")
+                                                                : QStringLiteral("tab_account");
+                // Where the item paints its icon, once the layout has settled.
+                const auto icon = [&screen, tab] {
+                    const NavigationItem *item = screen->navigation()->item(tab);
+                    return std::optional(QRect(item->mapToGlobal(item->iconRect().topLeft()),
+                                               item->iconRect().size()));
+                };
+                QTRY_COMPARE(anchors.rectOf(id), icon());
+            }
+        }
+    }
+
     void selectingTabsInBothLayouts()
     {
         AppScopeRig rig;
@@ -91,7 +123,7 @@ private slots:
         QCOMPARE(arrived.last().at(0).toInt(), 3);
         QCOMPARE(screen.pageView()->currentPage(), 3);
         QVERIFY(screen.tabScreen(3)->isVisible());
-        QVERIFY(!screen.statusBar()->isHidden());
+        QVERIFY(screen.statusBar()->isHidden()); // disconnected: nothing to show
 
         // The selection survives a change of layout; the wide layout builds only that tab.
         screen.resize(1280, 800);
@@ -110,6 +142,112 @@ private slots:
         awaitTask(screen.selectTab(0));
         QVERIFY(screen.statusBar()->isHidden());
         QCOMPARE(screen.tabScreen(0)->objectName(), QStringLiteral("connect_screen"));
+    }
+
+    // A screen reader's press or toggle and the keyboard choose a tab exactly as a click does:
+    // the page follows the highlight, and choosing the shown tab again leaves it selected.
+    void itemsChooseTheirTabByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("accessible press") << QStringLiteral("press");
+        QTest::newRow("accessible toggle") << QStringLiteral("toggle");
+        QTest::newRow("Enter") << QStringLiteral("enter");
+        QTest::newRow("Space") << QStringLiteral("space");
+    }
+    void itemsChooseTheirTabByKeyboardAndScreenReader()
+    {
+        QFETCH(QString, how);
+        AppScopeRig rig;
+        MainScreen screen(rig.scope());
+        screen.resize(400, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto choose = [&](int index) {
+            NavigationItem *item = screen.navigation()->item(index);
+            if (how == u"press" || how == u"toggle") {
+                QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(item);
+                QVERIFY(spoken && spoken->actionInterface());
+                spoken->actionInterface()->doAction(
+                    how == u"press" ? QAccessibleActionInterface::pressAction()
+                                    : QAccessibleActionInterface::toggleAction());
+            } else {
+                item->setFocus(Qt::TabFocusReason);
+                QVERIFY(item->hasFocus());
+                QTest::keyClick(item, how == u"enter" ? Qt::Key_Return : Qt::Key_Space);
+            }
+        };
+        const auto selected = [&](int index) {
+            QAccessibleInterface *spoken =
+                QAccessible::queryAccessibleInterface(screen.navigation()->item(index));
+            return spoken->state().selected && screen.navigation()->item(index)->isChecked();
+        };
+
+        choose(MainScreen::routesTab);
+        QTRY_COMPARE(screen.pageView()->currentPage(), int(MainScreen::routesTab));
+        QCOMPARE(screen.selectedTab(), int(MainScreen::routesTab));
+        QVERIFY(selected(MainScreen::routesTab));
+        QVERIFY(!selected(MainScreen::connectTab));
+
+        QSignalSpy slid(screen.pageView(), &PageView::slideEnded);
+        choose(MainScreen::routesTab);
+        QTRY_COMPARE(slid.size(), 1);
+        QCOMPARE(screen.selectedTab(), int(MainScreen::routesTab));
+        QVERIFY(selected(MainScreen::routesTab));
+    }
+
+    // The bar sits over the other tabs only while it has something to say; then a click, Enter
+    // or Space on it goes back to the connect tab.
+    void theStatusBarTakesInputOnlyWhileItShows()
+    {
+        AppScopeRig rig;
+        rig.secrets.put(QStringLiteral("saved_configs"),
+                        savedConfigsText({testConfig(loopServer(1))}));
+        TunnelProvider &tunnel = rig.scope().tunnel();
+        QTRY_COMPARE(tunnel.configs().size(), 1);
+        MainScreen screen(rig.scope());
+        screen.resize(400, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        awaitTask(screen.selectTab(MainScreen::settingsTab));
+        QWidget *tab = screen.tabScreen(MainScreen::settingsTab);
+        const QPoint top = tab->mapTo(&screen, QPoint(tab->width() / 2, 12));
+        const auto clickTop = [&] {
+            QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, top);
+        };
+
+        // Disconnected: a click at the top of the tab stays on the tab.
+        QVERIFY(screen.statusBar()->isHidden());
+        QCOMPARE(screen.statusBar()->sizeHint().height(), 0);
+        clickTop();
+        QTest::qWait(20);
+        QCOMPARE(screen.selectedTab(), int(MainScreen::settingsTab));
+
+        rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
+        rig.core.hold(QStringLiteral("TavrinStartTunnel"));
+        startDetached(tunnel.connect(), QStringLiteral("test connect"));
+        QTRY_COMPARE(tunnel.state(), TunnelState::connecting);
+        QTRY_VERIFY(screen.statusBar()->isVisible());
+        QTRY_COMPARE(screen.statusBar()->height(), ConnectionStatusBar::barHeight);
+        QCOMPARE(screen.statusBar()->accessibleName(), screen.statusBar()->content()->text);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(screen.statusBar());
+        QVERIFY(spoken && spoken->role() == QAccessible::Button);
+        QCOMPARE(spoken->text(QAccessible::Name), screen.statusBar()->content()->text);
+        clickTop();
+        QTRY_COMPARE(screen.selectedTab(), int(MainScreen::connectTab));
+        QTRY_VERIFY(screen.statusBar()->isHidden()); // never over the connect tab
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            awaitTask(screen.selectTab(MainScreen::settingsTab));
+            QTRY_VERIFY(screen.statusBar()->isVisible());
+            QVERIFY(screen.statusBar()->focusPolicy() & Qt::TabFocus);
+            screen.statusBar()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(screen.statusBar(), key);
+            QTRY_COMPARE(screen.selectedTab(), int(MainScreen::connectTab));
+        }
+        rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
+        rig.core.release(QStringLiteral("TavrinStartTunnel"));
+        QTRY_VERIFY(tunnel.state() != TunnelState::connecting);
+        awaitTask(tunnel.disconnect());
     }
 
     void theConnectTabOpensRoutesAndComesFromItsFactory()

@@ -32,6 +32,8 @@ private slots:
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(app.windowTitle(), QStringLiteral("Tavrin"));
+        // The host's verification prompt belongs to this window.
+        QCOMPARE(rig.authenticator.ownerWindow, quintptr(app.winId()));
 
         QTRY_COMPARE(app.gate()->screen(), AuthGateScreen::signIn);
         QVERIFY(app.findChild<LoginScreen *>());
@@ -75,6 +77,51 @@ private slots:
         awaitTask(account.logout());
         QTRY_COMPARE(app.gate()->screen(), AuthGateScreen::signIn);
         rig.drain();
+    }
+
+    // One password sign-in in the window, of an account with a partner brand (whose accent
+    // restyles the window): each record is asked for once.
+    void oneSignInAsksForEachRecordOnce()
+    {
+        AppScopeRig rig;
+        QVERIFY(rig.started);
+        rig.sim.addEmailAccount(AppScopeRig::email(), AppScopeRig::password());
+        rig.sim.usePartnerBrand(true);
+        TavrinApp app(rig.scope());
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTRY_COMPARE(app.gate()->screen(), AuthGateScreen::signIn);
+        rig.drain();
+        rig.sim.clearJournal();
+
+        auto *email = app.findChild<QLineEdit *>(QStringLiteral("login-email"));
+        auto *password = app.findChild<QLineEdit *>(QStringLiteral("login-password"));
+        QVERIFY(email && password);
+        QTest::keyClicks(email, AppScopeRig::email());
+        QTest::keyClicks(password, AppScopeRig::password());
+        QTest::mouseClick(app.findChild<QAbstractButton *>(QStringLiteral("login-submit")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(app.gate()->screen(), AuthGateScreen::main);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.scope().tunnel().configs().isEmpty(), 5000);
+        QTRY_VERIFY(rig.scope().brand().brand().isPartner());
+        rig.drain();
+
+        const QStringList requests = rig.requests();
+        QCOMPARE(requests.first(), QStringLiteral("POST /v1/auth/login"));
+        QCOMPARE(requests.at(1), QStringLiteral("GET /v1/me"));
+        QCOMPARE(requests.count(QStringLiteral("GET /v1/me/branding")), 1);
+        // After the account record, in an order the answers decide: each once.
+        QStringList rest = requests.mid(2);
+        rest.sort();
+        const QStringList once{QStringLiteral("GET /v1/me/announcements"),
+                               QStringLiteral("GET /v1/me/billing/subscription"),
+                               QStringLiteral("GET /v1/me/branding"),
+                               QStringLiteral("GET /v1/me/config"),
+                               QStringLiteral("GET /v1/me/config/stream"),
+                               QStringLiteral("GET /v1/public/updates/linux"),
+                               QStringLiteral("GET /v1/support/unread-count")};
+        QCOMPARE(rest, once);
     }
 };
 

@@ -48,9 +48,11 @@ private slots:
         variant.apply();
         AppScopeRig rig;
         rig.signedIn();
-        QTRY_VERIFY(rig.scope().lock().loaded());
+        // The next start reads the session from the store, but not the lock.
+        rig.restart();
         rig.secrets.failingKeys.insert(QStringLiteral("lock_pin_hash"));
-        awaitTask(rig.scope().lock().load());
+        rig.loadedAccount();
+        QTRY_VERIFY(rig.scope().lock().loaded());
         auto *gate = new AuthGate(rig.scope());
         Navigator window(gate);
         QCOMPARE(gate->screen(), AuthGateScreen::pinLockUnread);

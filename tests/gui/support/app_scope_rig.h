@@ -5,6 +5,7 @@
 #include "control_plane_sim.h"
 #include "controlplane/account_service.h"
 #include "native/core_console.h"
+#include "onboarding/onboarding_provider.h"
 #include "routing/latency_store.h"
 #include "tunnel/tunnel_config.h"
 
@@ -18,6 +19,7 @@
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/quick_lock_timings.h"
 #include "support/recording_host_channel.h"
 #include "support/stub_core.h"
 
@@ -54,6 +56,11 @@ struct AppScopeRig
         accountTimings.streamBackoffFirst = 10ms;
         accountTimings.streamBackoffMax = 300ms;
         accountTimings.logoutLimit = 2s;
+        // A user who has been through the guided tour, so that it lies over no test's main
+        // screen; tests of the tour remove these.
+        (void)prefs.setStringList(OnboardingProvider::seenStepsKey,
+                                  OnboardingProvider::tourOrder());
+        (void)prefs.setBool(OnboardingProvider::completedKey, true);
     }
 
     ~AppScopeRig()
@@ -108,6 +115,7 @@ struct AppScopeRig
         s.announcements.pollInterval = 1h;
         s.policy.statusPoll = 1h;
         s.theme.hostPoll = 1h;
+        s.lock = quickLockTimings();
         return s;
     }
 
@@ -116,6 +124,17 @@ struct AppScopeRig
         if (!holder)
             holder = std::make_unique<AppScope>(prefs, secrets, seams());
         return *holder;
+    }
+
+    // Ends this run's holders and lets the next scope() start a new run over the same stores,
+    // simulator and core, as the next start of the application would.
+    void restart()
+    {
+        drain();
+        if (holder)
+            holder->tunnel().dispose();
+        holder.reset();
+        TunnelConfig::setPolicyAccessToken(QString());
     }
 
     // The account holder, loaded.

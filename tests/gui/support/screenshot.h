@@ -4,10 +4,12 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QWidget;
 
 // One look a screenshot is taken in.
@@ -40,6 +42,13 @@ public:
                            QSize size = {});
     // Writes what `widget` shows now, as it is (for dialogs and windows already shown).
     static QString grab(QWidget &widget, const QString &screen, const ScreenshotVariant &variant);
+
+    // Writes `image` as build/screenshots/<screen>-<suffix>.png; its path, or "" when it failed.
+    static QString save(const QImage &image, const QString &screen, const QString &suffix);
+    // How many pixels of two pictures differ; -1 when their sizes do.
+    static qsizetype differingPixels(const QImage &a, const QImage &b);
+    // The smallest rectangle holding every pixel that differs (empty when none does).
+    static QRect differingArea(const QImage &a, const QImage &b);
 
     // Runs the event loop for `ms`, so that animations started by showing reach their end.
     static void settle(int ms = 0);

@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(label("help_body")->text(), l10n->helpKillSwitchBody());
         QCOMPARE(label("help_when_heading")->text(), l10n->helpWhenToEnable());
         QCOMPARE(label("help_when")->text(), l10n->helpKillSwitchWhen());
-        QVERIFY(Screenshots::clippedTexts(sheet).isEmpty());
+        const QStringList clipped = Screenshots::clippedTexts(sheet);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 
         // Texts start at the reading side; the close button keeps to the right edge.
         QWidget *content = sheet->findChild<QWidget *>(QStringLiteral("help_sheet"));

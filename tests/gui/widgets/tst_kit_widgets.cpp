@@ -21,8 +21,10 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -138,29 +140,37 @@ private slots:
 
     void confirmDialogAnswers_data()
     {
+        QTest::addColumn<bool>("destructive");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("answer");
-        QTest::newRow("confirm button") << "dialog_confirm" << true;
-        QTest::newRow("cancel button") << "dialog_cancel" << false;
-        QTest::newRow("escape") << "escape" << false;
-        QTest::newRow("enter takes the default") << "enter" << true;
+        QTest::newRow("confirm button") << false << "dialog_confirm" << true;
+        QTest::newRow("cancel button") << false << "dialog_cancel" << false;
+        QTest::newRow("escape") << false << "escape" << false;
+        QTest::newRow("enter takes the default") << false << "enter" << true;
+        QTest::newRow("destructive: confirm button") << true << "dialog_confirm" << true;
+        QTest::newRow("destructive: escape") << true << "escape" << false;
+        // Enter must not do the harm: it takes Cancel.
+        QTest::newRow("destructive: enter takes the safe way") << true << "enter" << false;
     }
     void confirmDialogAnswers()
     {
+        QFETCH(bool, destructive);
         QFETCH(QString, how);
         QFETCH(bool, answer);
         QWidget window;
         window.show();
-        auto result = start(
-            confirmDialog(&window, {QStringLiteral("Disable kill switch?"),
-                                    QStringLiteral("Traffic may leave the tunnel."),
-                                    QStringLiteral("Disable"), QStringLiteral("Cancel"), true}));
+        auto result = start(confirmDialog(&window, {QStringLiteral("Disable kill switch?"),
+                                                    QStringLiteral("Traffic may leave the tunnel."),
+                                                    QStringLiteral("Disable"),
+                                                    QStringLiteral("Cancel"), destructive}));
         auto *dialog = qobject_cast<KitDialog *>(modal());
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("dialog_confirm"));
-        QVERIFY(confirm->isDefault());
-        QCOMPARE(confirm->property("tone").toString(), QStringLiteral("error"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("dialog_cancel"));
+        QCOMPARE(confirm->isDefault(), !destructive);
+        QCOMPARE(cancel->isDefault(), destructive);
+        QCOMPARE(confirm->property("tone").toString() == QLatin1String("error"), destructive);
         if (how == QLatin1String("escape"))
             QTest::keyClick(dialog, Qt::Key_Escape);
         else if (how == QLatin1String("enter"))
@@ -170,6 +180,69 @@ private slots:
         QTRY_VERIFY(result->value);
         QCOMPARE(*result->value, answer);
         QTRY_VERIFY(!modal());
+    }
+
+    // The app lock engaging closes what was asked over the screens it hides, each as cancelled.
+    void openDialogsAndSheetsCloseAsCancelled()
+    {
+        QWidget window;
+        window.resize(400, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto sheetAnswer = start(BottomSheet::open(&window, new QWidget));
+        auto asked = start(
+            confirmDialog(&window, {QStringLiteral("Sign out?"), QString(),
+                                    QStringLiteral("Sign out"), QStringLiteral("Cancel"), false}));
+        QVERIFY(qobject_cast<KitDialog *>(modal()));
+        cancelOpenDialogs(&window);
+        QVERIFY(asked->value);
+        QCOMPARE(*asked->value, false);
+        QVERIFY(sheetAnswer->value);
+        QVERIFY(!sheetAnswer->value->isValid());
+        QTRY_VERIFY(!modal());
+        QTRY_VERIFY(!window.findChild<BottomSheet *>());
+    }
+
+    // Tab and Shift+Tab go round the sheet's controls; nothing behind the scrim takes the focus.
+    void bottomSheetKeepsTheKeyboardInside()
+    {
+        QWidget window;
+        window.resize(400, 700);
+        auto *column = new QVBoxLayout(&window);
+        auto *behind = new QPushButton(QStringLiteral("Behind"));
+        behind->setObjectName(QStringLiteral("behind"));
+        column->addWidget(behind);
+        column->addWidget(new QPushButton(QStringLiteral("Also behind")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        QList<QPushButton *> inside;
+        for (const char *name : {"first", "second", "third"}) {
+            inside.append(new QPushButton(QString::fromLatin1(name)));
+            rows->addWidget(inside.last());
+        }
+        auto answer = start(BottomSheet::open(behind, content));
+        QPointer<BottomSheet> sheet = BottomSheet::of(content);
+        QVERIFY(sheet);
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused && sheet->isAncestorOf(focused),
+                     qPrintable(focused ? focused->objectName() : QStringLiteral("<none>")));
+            reached.insert(focused);
+        }
+        QCOMPARE(reached.size(), 3); // every control of the sheet, and only those
+        // A widget behind that asks for the focus does not keep it.
+        behind->setFocus();
+        QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == sheet);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(answer->value);
+        QTRY_VERIFY(!sheet);
     }
 
     void alertCompletesWhenTheParentGoes()

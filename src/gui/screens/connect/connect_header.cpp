@@ -43,6 +43,13 @@ ConnectHeader::ConnectHeader(const Labels &labels, QWidget *parent)
     connect(m_setup, &QAbstractButton::clicked, this, &ConnectHeader::setupAssistantRequested);
 }
 
+void ConnectHeader::setLabels(const Labels &labels)
+{
+    m_scan->setLabel(labels.scanQr);
+    m_linkDevice->setLabel(labels.linkDevice);
+    m_setup->setLabel(labels.setupAssistant);
+}
+
 void ConnectHeader::setState(bool wide, const QString &brandName, bool signedIn)
 {
     m_logo->setVisible(!wide);

@@ -23,6 +23,8 @@ public:
 
     explicit ConnectHeader(const Labels &labels, QWidget *parent = nullptr);
 
+    void setLabels(const Labels &labels);
+
     // `wide`: leave the logo and name to the rail. The link-device button shows only while
     // signed in.
     void setState(bool wide, const QString &brandName, bool signedIn);

@@ -5,8 +5,7 @@
 #include "app/app_scope.h"
 #include "appearance/motion_preference.h"
 #include "banners/banner_overlay.h"
-#include "banners/dismissible_banner.h"
-#include "banners/kill_switch_warning_banner.h"
+#include "banners/connect_banner_column.h"
 #include "l10n/app_localizations.h"
 #include "lock/lock_provider.h" // completes the tunnel holder's inline setters
 #include "routing/split_tunnel_provider.h"
@@ -25,7 +24,9 @@
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
 #include "util/clock.h"
+#include "util/shared_outcome.h"
 #include "widgets/content_box.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/logo_power_button.h"
 #include "widgets/onboarding_anchor.h"
 #include "widgets/onboarding_anchors.h"
@@ -45,22 +46,50 @@ std::shared_ptr<AppLocalizations> textsFor(const QWidget *w)
     return AppLocalizations::of(w);
 }
 
-// Runs the refresh of a power press that found no server, then replaces "No servers yet" with
-// the outcome while the screen is still shown.
-QCoro::Task<void> refreshAfterPress(QPointer<ConnectScreen> screen, AccountProvider *account)
+// Replaces "No servers yet" with the outcome of the refresh while the screen is still shown.
+void showRefreshOutcome(ConnectScreen *screen, const RefreshReport &report)
 {
-    const RefreshReport report = co_await account->refreshNow();
-    if (!screen)
-        co_return;
     const auto texts = textsFor(screen);
     if (!texts)
-        co_return;
+        return;
     const std::optional<QString> message = PowerPress::refreshMessage(report, *texts);
     SnackBarHost *host = SnackBarHost::of(screen);
     if (!message || !host)
-        co_return;
+        return;
     host->hideCurrent();
     host->showMessage(*message);
+}
+
+// The report that answers a press while a refresh runs: waits behind it, then reads what it
+// brought.
+QCoro::Task<RefreshReport> reportOfRunningRefresh(AccountProvider *account)
+{
+    while (account->manualRefreshInFlight() || account->configRefreshInFlight()) {
+        if (account->configRefreshInFlight()) {
+            auto joining = account->refreshConfig();
+            const RefreshReport joined = co_await std::move(joining);
+            Q_UNUSED(joined);
+        } else {
+            // The manual refresh notifies when it ends.
+            SharedOutcome<void> notified;
+            const auto connection = QObject::connect(account, &AccountProvider::changed,
+                                                     [notified]() mutable { notified.setValue(); });
+            co_await notified;
+            QObject::disconnect(connection);
+        }
+    }
+    co_return account->session() ? AccountProvider::_reportFor(account->serverConfig())
+                                 : RefreshReport::of(RefreshOutcome::signedOut);
+}
+
+// The refresh of a power press that found no server: its own, or the one already running.
+QCoro::Task<void> refreshAfterPress(QPointer<ConnectScreen> screen, AccountProvider *account,
+                                    bool behindRunning)
+{
+    auto refreshing = behindRunning ? reportOfRunningRefresh(account) : account->refreshNow();
+    const RefreshReport report = co_await std::move(refreshing);
+    if (screen)
+        showRefreshOutcome(screen, report);
 }
 } // namespace
 
@@ -75,11 +104,8 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     , m_onOpenLocations(std::move(onOpenLocations))
 {
     setObjectName(QStringLiteral("connect_screen"));
-    const auto texts = AppLocalizations::current();
-    Q_ASSERT(texts);
 
-    m_header = new ConnectHeader(
-        {texts->scanQr(), texts->linkDeviceTileTitle(), texts->setupAssistantCardTitle()});
+    m_header = new ConnectHeader({});
     connect(m_header, &ConnectHeader::scanQrRequested, this, &ConnectScreen::scanQrRequested);
     connect(m_header, &ConnectHeader::linkDeviceRequested, this,
             &ConnectScreen::linkDeviceRequested);
@@ -127,12 +153,15 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: it scrolls to the power button or the error line when they take
+    // the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(centre);
     scroll->viewport()->setAutoFillBackground(false);
     centre->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
-    m_invite = new InviteChip(texts->referralTitle());
+    m_invite = new InviteChip(QString());
     connect(m_invite, &QAbstractButton::clicked, this, &ConnectScreen::referralRequested);
     m_inviteAnchor = new OnboardingAnchor(QStringLiteral("invite_chip"), m_invite);
     column->addWidget(m_inviteAnchor, 0, Qt::AlignHCenter);
@@ -144,11 +173,12 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     column->addWidget(new OnboardingAnchor(QStringLiteral("location_chip"), m_location), 0,
                       Qt::AlignHCenter);
 
-    // Banners float over the top of the body. Those of later areas (announcement, trial,
-    // subscription, update) join this list when they exist.
-    QList<QWidget *> banners{new DismissibleBanner(
-        QStringLiteral("kill_switch"), new KillSwitchWarningBanner(*m_tunnel), holders.dismissals)};
-    auto *overlay = new BannerOverlay(body, banners);
+    // Banners float over the top of the body.
+    ConnectBannerHolders bannerHolders{
+        *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
+        holders.updates, holders.links, holders.clock,      BannerTimings{}};
+    m_banners = connectBannerColumn(bannerHolders);
+    auto *overlay = new BannerOverlay(body, m_banners);
 
     auto *screen = new QVBoxLayout(this);
     screen->setContentsMargins(0, 0, 0, 0);
@@ -166,14 +196,15 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
         connect(m_brand, &BrandProvider::changed, this, &ConnectScreen::refresh);
     if (m_motion)
         connect(m_motion, &MotionPreference::changed, this, &ConnectScreen::refresh);
-    refresh();
+    retranslate();
 }
 
 ConnectScreen::ConnectScreen(AppScope &scope, std::function<void()> onOpenLocations,
                              QWidget *parent)
     : ConnectScreen(ConnectScreenHolders{scope.tunnel(), scope.account(), &scope.brand(),
                                          &scope.bannerDismissals(), &MotionPreference::system(),
-                                         &scope.clock()},
+                                         &scope.clock(), std::chrono::seconds(1),
+                                         &scope.announcements(), &scope.updates(), &scope.links()},
                     std::move(onOpenLocations), parent)
 {
 }
@@ -185,6 +216,30 @@ QWidget *ConnectScreen::powerButton() const
     if (m_partnerButton)
         return m_partnerButton;
     return m_logoButton;
+}
+
+void ConnectScreen::retranslate()
+{
+    const auto texts = textsFor(this);
+    if (!texts)
+        return;
+    m_header->setLabels(
+        {texts->scanQr(), texts->linkDeviceTileTitle(), texts->setupAssistantCardTitle()});
+    m_invite->setLabel(texts->referralTitle());
+    if (m_logoButton)
+        m_logoButton->setLabel(texts->cnPowerLabel());
+    if (m_partnerButton)
+        m_partnerButton->setLabel(texts->cnPowerLabel());
+    refresh();
+}
+
+void ConnectScreen::orderFocus()
+{
+    // Reading order: the header, the banners over the body, then the body top to bottom.
+    QList<QWidget *> parts{m_header};
+    parts += m_banners;
+    parts += {m_powerSlot, m_errorLine, m_inviteAnchor, m_location};
+    ::orderFocus(parts);
 }
 
 void ConnectScreen::buildPowerButton(bool partner)
@@ -210,6 +265,9 @@ void ConnectScreen::buildPowerButton(bool partner)
     }
     connect(button, &QAbstractButton::clicked, this, &ConnectScreen::pressPower);
     m_powerSlot->layout()->addWidget(new OnboardingAnchor(QStringLiteral("power_button"), button));
+    // The screen's first focus.
+    setFocusProxy(button);
+    orderFocus();
 }
 
 void ConnectScreen::refresh()
@@ -241,12 +299,17 @@ void ConnectScreen::refresh()
     }
 
     buildPowerButton(brand.isPartner());
-    if (m_logoButton)
-        m_logoButton->setState(state);
-    if (m_partnerButton)
-        m_partnerButton->setState(state);
-
     const ConnectStateText shown = ConnectStateText::of(state, *texts);
+    // The button keeps its name and tells the tunnel's state beside it.
+    if (m_logoButton) {
+        m_logoButton->setState(state);
+        m_logoButton->setStateText(shown.text);
+    }
+    if (m_partnerButton) {
+        m_partnerButton->setState(state);
+        m_partnerButton->setStateText(shown.text);
+    }
+
     m_stateText->setText(shown.text);
     m_stateText->setTone(shown.tone);
     const std::optional<QString> &error = m_tunnel->lastError();
@@ -262,6 +325,7 @@ void ConnectScreen::refresh()
     else if (!connected || !m_shown)
         m_ticker.stop();
 
+    showFetchFailure(*texts);
     m_inviteAnchor->setVisible(signedIn);
     m_invite->pulse().syncMotion(!signedIn || (m_motion && m_motion->reduceMotion()));
     m_location->setRegion(LocationChip::regionLabel(selected, path, *texts), texts->cnChange());
@@ -276,7 +340,9 @@ void ConnectScreen::showSessionFigures()
 void ConnectScreen::pressPower()
 {
     const auto texts = textsFor(this);
-    switch (PowerPress::decide(PowerPress::inputsOf(*m_tunnel, *m_account))) {
+    const PowerPress::Action action =
+        PowerPress::decide(PowerPress::inputsOf(*m_tunnel, *m_account));
+    switch (action) {
     case PowerPress::Action::toggle:
         startDetached(m_tunnel->toggle(), QStringLiteral("connect screen: power toggle"));
         return;
@@ -292,11 +358,30 @@ void ConnectScreen::pressPower()
             showMessage(texts->trialEndedBody());
         return;
     case PowerPress::Action::refreshServers:
+    case PowerPress::Action::awaitRefresh: {
         if (texts)
             showMessage(texts->noServersYet());
-        startDetached(refreshAfterPress(QPointer<ConnectScreen>(this), m_account),
+        const bool behindRunning = action == PowerPress::Action::awaitRefresh;
+        startDetached(refreshAfterPress(QPointer<ConnectScreen>(this), m_account, behindRunning),
                       QStringLiteral("connect screen: refresh servers"));
         return;
+    }
+    }
+}
+
+void ConnectScreen::showFetchFailure(const AppLocalizations &texts)
+{
+    const PowerPress::Inputs in = PowerPress::inputsOf(*m_tunnel, *m_account);
+    // Said once for each time the account is left without servers, not at every notification.
+    if (!in.signedIn || in.configHeld || in.configCount > 0) {
+        m_fetchFailureShown = false;
+        return;
+    }
+    if (m_fetchFailureShown || !m_shown || !PowerPress::showsFetchFailure(in))
+        return;
+    if (SnackBarHost *host = SnackBarHost::of(this)) {
+        host->showMessage(texts.hmRefreshFailed());
+        m_fetchFailureShown = true;
     }
 }
 
@@ -350,7 +435,9 @@ void ConnectScreen::hideEvent(QHideEvent *event)
 
 void ConnectScreen::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::LayoutDirectionChange)
         refresh();
     QWidget::changeEvent(event);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 
 class AccountProvider;
+class AnnouncementProvider;
+class AppLocalizations;
 class AppScope;
 class BannerDismissals;
 class BrandProvider;
@@ -16,6 +18,7 @@ class ConnectHeader;
 class ErrorLine;
 class InviteChip;
 class Label;
+class LinkOpener;
 class LocationChip;
 class LogoPowerButton;
 class MotionPreference;
@@ -23,9 +26,11 @@ class PartnerPowerButton;
 class SessionStats;
 class TrustCard;
 class TunnelProvider;
+class UpdateProvider;
 
 // The holders the connect screen reads. The brand, dismissals and motion preference may be
-// missing: the built-in brand, banners that cannot be closed and motion allowed.
+// missing: the built-in brand, banners that cannot be closed and motion allowed. Without the
+// announcement or update holder, or without a link opener, their banners are left out.
 struct ConnectScreenHolders
 {
     TunnelProvider &tunnel;
@@ -35,6 +40,9 @@ struct ConnectScreenHolders
     MotionPreference *motion = nullptr;
     const Clock *clock = nullptr; // the wall clock when null; the uptime counts from it
     std::chrono::milliseconds uptimeTick = std::chrono::seconds(1);
+    AnnouncementProvider *announcements = nullptr;
+    UpdateProvider *updates = nullptr;
+    LinkOpener *links = nullptr;
 };
 
 // The first tab: the power button with the tunnel's state, uptime and traffic, the selected
@@ -76,10 +84,14 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The texts the parts keep (labels and names); refresh() sets the ones that follow the state.
+    void retranslate();
+    void orderFocus();
     void buildPowerButton(bool partner);
     void showSessionFigures();
     void copyError();
     void showMessage(const QString &text);
+    void showFetchFailure(const AppLocalizations &texts);
 
     TunnelProvider *m_tunnel;
     AccountProvider *m_account;
@@ -100,8 +112,10 @@ private:
     QWidget *m_inviteAnchor = nullptr;
     InviteChip *m_invite = nullptr;
     LocationChip *m_location = nullptr;
+    QList<QWidget *> m_banners;
     QTimer m_ticker;
     bool m_refreshQueued = false;
     bool m_shown = false; // between a show and a hide event, also the window's minimising
     bool m_shownOnce = false;
+    bool m_fetchFailureShown = false;
 };

@@ -45,9 +45,7 @@ InviteChip::InviteChip(const QString &label, QWidget *parent, std::chrono::milli
 {
     m_state.setVisible(false);
     setObjectName(QStringLiteral("invite_chip"));
-    setText(label);
-    setAccessibleName(label);
-    setToolTip(label);
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -58,6 +56,17 @@ InviteChip::InviteChip(const QString &label, QWidget *parent, std::chrono::milli
         if (step != m_paintedStep)
             update();
     });
+}
+
+void InviteChip::setLabel(const QString &label)
+{
+    if (label == text())
+        return;
+    setText(label);
+    setAccessibleName(label);
+    setToolTip(label);
+    updateGeometry();
+    update();
 }
 
 QSize InviteChip::sizeHint() const

@@ -17,6 +17,8 @@ public:
                         std::chrono::milliseconds period = InviteChipState::defaultPeriod,
                         const MonotonicClock &clock = MonotonicClock::steady());
 
+    // The label, also the tool tip and the accessible name.
+    void setLabel(const QString &label);
     InviteChipState &pulse() { return m_state; }
     const InviteChipState &pulse() const { return m_state; }
 

@@ -4,7 +4,9 @@
 #include "theme/theme.h"
 #include "widgets/blur_cache.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -22,8 +24,7 @@ PartnerPowerButton::PartnerPowerButton(TunnelState state, qreal size, const QStr
     , m_spin(this)
 {
     setObjectName(QStringLiteral("power_button"));
-    setAccessibleName(label);
-    setToolTip(label);
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
@@ -121,4 +122,21 @@ void PartnerPowerButton::paintEvent(QPaintEvent *)
     const int icon = int(m_size * 0.38);
     p.drawPixmap(QPointF(centre.x() - icon / 2.0, centre.y() - icon / 2.0),
                  Icons::pixmap(QStringLiteral("power"), colour, icon, dpr));
+}
+
+void PartnerPowerButton::setLabel(const QString &label)
+{
+    setAccessibleName(label);
+    setToolTip(label);
+}
+
+void PartnerPowerButton::setStateText(const QString &stateText)
+{
+    setAccessibleDescription(stateText);
+}
+
+void PartnerPowerButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -18,6 +18,9 @@ public:
                        QWidget *parent = nullptr);
 
     void setState(TunnelState state);
+    // The accessible name and, for the state, the accessible description.
+    void setLabel(const QString &label);
+    void setStateText(const QString &stateText);
     TunnelState state() const { return m_state; }
     bool spinning() const { return m_spin.state() == QAbstractAnimation::Running; }
 
@@ -25,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

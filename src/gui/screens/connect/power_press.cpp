@@ -19,7 +19,13 @@ PowerPress::Action PowerPress::decide(const Inputs &in)
         return Action::openLocations;
     if (in.meKnown && in.accessLapsed && !in.hasSubscription)
         return Action::accessLapsed;
-    return Action::refreshServers;
+    return in.refreshRunning ? Action::awaitRefresh : Action::refreshServers;
+}
+
+bool PowerPress::showsFetchFailure(const Inputs &in)
+{
+    return in.signedIn && in.configCount == 0 && in.configAttempted && !in.configHeld &&
+           !in.refreshRunning;
 }
 
 PowerPress::Inputs PowerPress::inputsOf(const TunnelProvider &tunnel,
@@ -33,6 +39,9 @@ PowerPress::Inputs PowerPress::inputsOf(const TunnelProvider &tunnel,
     in.meKnown = account.me().has_value();
     in.accessLapsed = in.meKnown && account.me()->accessLapsed();
     in.hasSubscription = account.subscription().has_value();
+    in.refreshRunning = account.manualRefreshInFlight() || account.configRefreshInFlight();
+    in.configAttempted = account.configAttempted();
+    in.configHeld = account.serverConfig().has_value();
     return in;
 }
 

@@ -5,6 +5,7 @@
 #include "widgets/icons.h"
 #include "widgets/label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -74,15 +75,28 @@ SessionStats::SessionStats(QWidget *parent)
 void SessionStats::setValues(bool connected, const std::optional<QDateTime> &connectedSince,
                              const std::optional<TunnelStats> &frame, const QDateTime &now)
 {
+    m_connected = connected;
+    drawClock();
+    m_uptime->setTone(connected ? Label::Tone::normal : Label::Tone::muted);
+    showFigure(m_uptime, m_uptimeShape, uptimeText(connected, connectedSince, now));
+    showFigure(m_traffic, m_trafficShape, trafficText(connected, frame));
+}
+
+void SessionStats::drawClock()
+{
     const Theme &theme = Theme::current();
-    const QColor colour = connected ? theme.colors.onSurface : theme.muted();
+    const QColor colour = m_connected ? theme.colors.onSurface : theme.muted();
     if (colour != m_clockColour || m_clock->pixmap().isNull()) {
         m_clockColour = colour;
         m_clock->setPixmap(Icons::pixmap(QStringLiteral("clock"), colour, 16, devicePixelRatioF()));
     }
-    m_uptime->setTone(connected ? Label::Tone::normal : Label::Tone::muted);
-    showFigure(m_uptime, m_uptimeShape, uptimeText(connected, connectedSince, now));
-    showFigure(m_traffic, m_trafficShape, trafficText(connected, frame));
+}
+
+void SessionStats::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        drawClock();
 }
 
 // The figures change every second. A label of fixed size repaints without asking the whole screen

@@ -27,7 +27,11 @@ public:
     // "↑ up     ↓ down"; each "—" when not connected or without a frame.
     static QString trafficText(bool connected, const std::optional<TunnelStats> &frame);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void drawClock();
     void showFigure(Label *label, QString &shownShape, const QString &text);
 
     Label *m_clock;
@@ -36,4 +40,5 @@ private:
     QString m_uptimeShape; // the shapes of text the figures were last measured for
     QString m_trafficShape;
     QColor m_clockColour; // the clock icon is drawn again only when its colour changes
+    bool m_connected = false;
 };

@@ -4,6 +4,7 @@
 #include "theme/theme.h"
 #include "tunnel/tunnel_config.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +74,7 @@ void TrustCard::setRows(const QList<Row> &rows)
         value->setFont(tabularValueFont());
         value->setObjectName(QStringLiteral("trust_") + row.key);
         value->setToolTip(row.value);
+        value->setElided(true);
         value->setMinimumWidth(0);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -83,6 +85,17 @@ void TrustCard::setRows(const QList<Row> &rows)
         grid->addWidget(label, line, 0);
         grid->addWidget(value, line, 1);
         ++line;
+    }
+}
+
+void TrustCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The values keep to the card's trailing edge, which moved.
+    if (event->type() == QEvent::LayoutDirectionChange && !m_rows.isEmpty()) {
+        const QList<Row> rows = m_rows;
+        m_rows.clear();
+        setRows(rows);
     }
 }
 

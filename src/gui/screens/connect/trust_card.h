@@ -45,6 +45,9 @@ public:
     // The ping row's value and tone.
     static Row pingRow(std::optional<qint64> latency, const AppLocalizations &texts);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QList<Row> m_rows;
 };

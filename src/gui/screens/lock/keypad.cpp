@@ -1,10 +1,13 @@
 #include "screens/lock/keypad.h"
 
+#include "l10n/app_localizations.h"
 #include "theme/theme.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 
@@ -32,11 +35,14 @@ protected:
         const Theme &theme = Theme::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // A keypad that waits (after too many wrong PINs) is drawn at half strength.
+        if (!isEnabled())
+            p.setOpacity(0.5);
         const QRectF circle = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         QColor fill = Qt::transparent;
-        if (isDown())
+        if (isEnabled() && isDown())
             fill = theme.pressedTint;
-        else if (underMouse() || hasFocus())
+        else if (isEnabled() && (underMouse() || hasFocus()))
             fill = theme.hoverTint;
         p.setBrush(fill);
         p.setPen(m_icon.isEmpty() ? QPen(theme.colors.outlineVariant, 1.5) : QPen(Qt::NoPen));
@@ -103,6 +109,31 @@ Keypad::Keypad(bool withBiometric, QWidget *parent)
     m_backspace = erase;
     grid->addWidget(erase, 3, 2);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab goes row by row, as the keys read.
+    QList<QWidget *> rows(m_digits.begin() + 1, m_digits.end());
+    rows << m_biometric << m_digits.first() << m_backspace;
+    orderFocus(rows);
+    retranslate();
+}
+
+void Keypad::retranslate()
+{
+    const auto texts = AppLocalizations::current();
+    if (!texts)
+        return;
+    m_backspace->setAccessibleName(texts->delete_());
+    m_backspace->setToolTip(texts->delete_());
+    if (m_biometric) {
+        m_biometric->setAccessibleName(texts->lockBiometric());
+        m_biometric->setToolTip(texts->lockBiometric());
+    }
+}
+
+void Keypad::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QAbstractButton *Keypad::digitKey(int digit) const

@@ -25,7 +25,13 @@ signals:
     void backspace();
     void biometric();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The names of the keys that show an icon.
+    void retranslate();
+
     QList<QAbstractButton *> m_digits;
     QAbstractButton *m_backspace = nullptr;
     QAbstractButton *m_biometric = nullptr;

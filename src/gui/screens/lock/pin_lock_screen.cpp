@@ -7,10 +7,13 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/dialogs.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
+#include "widgets/progress_indicator.h"
 #include "widgets/text_button.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -22,13 +25,15 @@ PinLockScreen::PinLockScreen(LockProvider &lock, std::function<QCoro::Task<void>
     , m_lock(lock)
     , m_signOut(std::move(signOut))
     , m_timings(timings)
+    , m_title(new Label(QString(), Label::Style::headlineSmall))
     , m_dots(new PinDots(timings))
     , m_error(new Label(QString(), Label::Style::bodyMedium, Label::Tone::error))
     , m_keypadSlot(new QVBoxLayout)
-    , m_retry(new TextButton(AppLocalizations::current()->retry()))
-    , m_forgot(new TextButton(AppLocalizations::current()->lockForgotPin()))
+    , m_retry(new TextButton)
+    , m_forgot(new TextButton)
+    , m_retryTicker(new QTimer(this))
+    , m_signOutProgress(new ProgressIndicator(18))
 {
-    const auto l10n = AppLocalizations::current();
     setObjectName(QStringLiteral("pin_lock"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -36,19 +41,14 @@ PinLockScreen::PinLockScreen(LockProvider &lock, std::function<QCoro::Task<void>
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     column->addStretch(1);
-    auto *icon = new QLabel;
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(
-        Icons::pixmap(QStringLiteral("lock"), Theme::current().colors.onSurfaceVariant, 56, 2.0));
-    column->addWidget(icon);
+    column->addWidget(new IconLabel(QStringLiteral("lock"), 56, Inks::muted), 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    auto *title = new Label(l10n->lockEnterPin(), Label::Style::headlineSmall);
-    title->setObjectName(QStringLiteral("pin_lock_title"));
-    QFont semiBold = title->font();
+    m_title->setObjectName(QStringLiteral("pin_lock_title"));
+    QFont semiBold = m_title->font();
     semiBold.setWeight(QFont::DemiBold);
-    title->setFont(semiBold);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    m_title->setFont(semiBold);
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
     column->addSpacing(24);
     column->addWidget(m_dots, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -67,14 +67,34 @@ PinLockScreen::PinLockScreen(LockProvider &lock, std::function<QCoro::Task<void>
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
     m_forgot->setObjectName(QStringLiteral("pin_lock_forgot"));
     column->addWidget(m_forgot, 0, Qt::AlignHCenter);
+    m_signOutProgress->setObjectName(QStringLiteral("pin_lock_signing_out"));
+    column->addWidget(m_signOutProgress, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
     connect(m_retry, &QPushButton::clicked, this,
             [this] { startDetached(_retryStore(), QStringLiteral("lock store read")); });
     connect(m_forgot, &QPushButton::clicked, this,
             [this] { startDetached(_onForgotPin(), QStringLiteral("forgot PIN")); });
+    m_retryTicker->setInterval(m_timings.retryTick);
+    connect(m_retryTicker, &QTimer::timeout, this, &PinLockScreen::refresh);
     connect(&m_lock, &LockProvider::changed, this, &PinLockScreen::refresh);
+    retranslate();
+}
+
+void PinLockScreen::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    m_title->setText(l10n->lockEnterPin());
+    m_retry->setText(l10n->retry());
+    m_forgot->setText(l10n->lockForgotPin());
     refresh();
+}
+
+void PinLockScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void PinLockScreen::buildKeypad()
@@ -91,6 +111,8 @@ void PinLockScreen::buildKeypad()
     connect(m_keypad, &Keypad::backspace, this, &PinLockScreen::_onBackspace);
     connect(m_keypad, &Keypad::biometric, this,
             [this] { startDetached(_maybeBiometric(), QStringLiteral("biometric unlock")); });
+    // Tab reads the keys, then the buttons under them.
+    orderFocus({m_keypad, m_retry, m_forgot});
 }
 
 void PinLockScreen::refresh()
@@ -100,17 +122,36 @@ void PinLockScreen::refresh()
     m_dots->setFilled(int(m_state.entry().size()));
     m_dots->setShaking(m_state.shaking());
     const bool unreadable = m_lock.storeUnreadable();
-    if (m_state.wrongPin())
+    // After too many wrong PINs the keypad waits; "Forgot PIN?" stays.
+    const auto wait = m_lock.pinRetryWait();
+    const bool waiting = wait.count() > 0;
+    m_state.setWaiting(waiting);
+    if (waiting && !m_retryTicker->isActive())
+        m_retryTicker->start();
+    else if (!waiting)
+        m_retryTicker->stop();
+    if (waiting) {
+        const qint64 seconds = (wait.count() + 999) / 1000;
+        m_error->setText(l10n->lockRetryIn(
+            QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'))));
+    } else if (m_state.wrongPin()) {
         m_error->setText(l10n->lockWrongPin());
-    else if (unreadable)
+    } else if (unreadable) {
         m_error->setText(l10n->lockStoreUnreadable());
-    else
+    } else {
         m_error->clear();
+    }
     // Without the store no PIN can be checked: only reading again or the sign-out help.
     m_dots->setVisible(!unreadable);
     m_keypad->setVisible(!unreadable);
     m_retry->setVisible(unreadable);
-    m_retry->setEnabled(!m_retrying);
+    m_retry->setEnabled(!m_retrying && !m_signingOut);
+    // The sign-out may take a while (the tunnel goes down first): it shows, and runs once.
+    m_keypad->setEnabled(!waiting && !m_signingOut);
+    m_forgot->setEnabled(!m_signingOut);
+    m_signOutProgress->setVisible(m_signingOut);
+    // The screen's first focus: the first key, or reading the store again.
+    setFocusProxy(unreadable ? static_cast<QWidget *>(m_retry) : m_keypad->digitKey(1));
 }
 
 void PinLockScreen::showEvent(QShowEvent *event)
@@ -132,36 +173,43 @@ void PinLockScreen::keyPressEvent(QKeyEvent *event)
 
 void PinLockScreen::_onDigit(int digit)
 {
-    const std::optional<QString> check = m_state._onDigit(digit);
-    refresh();
-    if (check)
-        startDetached(_maybeSubmit(*check), QStringLiteral("PIN check"));
+    apply(m_state._onDigit(digit));
 }
 
 void PinLockScreen::_onBackspace()
 {
-    m_state._onBackspace();
-    refresh();
+    apply(m_state._onBackspace());
 }
 
-QCoro::Task<void> PinLockScreen::_maybeSubmit(QString entry)
+void PinLockScreen::apply(const PinLockScreenState::Effect &effect)
 {
-    QPointer<PinLockScreen> self(this);
-    bool matched = false;
-    try {
-        matched = co_await m_lock.tryUnlockWithPin(entry);
-    } catch (...) {
-        matched = false;
-    }
-    if (!self)
-        co_return;
-    if (m_state.onChecked(matched)) {
+    if (effect.dropRunning)
+        m_lock.dropPinChecks();
+    if (effect.wrongEntry)
+        m_lock.reportWrongPin();
+    if (effect.shake) {
         QTimer::singleShot(m_timings.shakeHold, this, [this] {
             m_state.endShake();
             refresh();
         });
     }
     refresh();
+    if (effect.check)
+        startDetached(_maybeSubmit(*effect.check), QStringLiteral("PIN check"));
+}
+
+QCoro::Task<void> PinLockScreen::_maybeSubmit(PinLockScreenState::Check check)
+{
+    QPointer<PinLockScreen> self(this);
+    bool matched = false;
+    try {
+        matched = co_await m_lock.tryUnlockWithPin(check.entry);
+    } catch (...) {
+        matched = false;
+    }
+    if (!self)
+        co_return;
+    apply(m_state.onChecked(check.id, matched));
 }
 
 QCoro::Task<void> PinLockScreen::_maybeBiometric()
@@ -178,15 +226,31 @@ QCoro::Task<void> PinLockScreen::_maybeBiometric()
 
 QCoro::Task<void> PinLockScreen::_onForgotPin()
 {
+    if (m_signingOut)
+        co_return;
     const auto l10n = AppLocalizations::current();
     QPointer<PinLockScreen> self(this);
-    const bool confirmed =
-        co_await confirmDialog(this, {l10n->lockForgotPinTitle(), l10n->lockForgotPinBody(),
-                                      l10n->lockForgotPinConfirm(), l10n->cancel(), false});
-    if (!confirmed || !self || !m_signOut)
+    auto asking = confirmDialog(this, {l10n->lockForgotPinTitle(), l10n->lockForgotPinBody(),
+                                       l10n->lockForgotPinConfirm(), l10n->cancel(), false});
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self || !m_signOut || m_signingOut)
         co_return;
-    auto signingOut = m_signOut();
-    co_await std::move(signingOut);
+    m_signingOut = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        auto signingOut = m_signOut();
+        co_await std::move(signingOut);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Signed out, the gate has replaced this screen; it stays only when the sign-out failed.
+    if (self) {
+        m_signingOut = false;
+        refresh();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> PinLockScreen::_retryStore()

@@ -12,6 +12,8 @@ class Keypad;
 class Label;
 class LockProvider;
 class PinDots;
+class ProgressIndicator;
+class QTimer;
 class QVBoxLayout;
 class TextButton;
 
@@ -32,17 +34,22 @@ public:
 
     const PinLockScreenState &state() const { return m_state; }
     Keypad *keypad() const { return m_keypad; }
+    // The forgot-PIN sign-out is running: nothing on the screen takes input until it ends.
+    bool signingOut() const { return m_signingOut; }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void retranslate();
     void refresh();
     void buildKeypad();
     void _onDigit(int digit);
     void _onBackspace();
-    QCoro::Task<void> _maybeSubmit(QString entry);
+    void apply(const PinLockScreenState::Effect &effect);
+    QCoro::Task<void> _maybeSubmit(PinLockScreenState::Check check);
     QCoro::Task<void> _maybeBiometric();
     QCoro::Task<void> _onForgotPin();
     QCoro::Task<void> _retryStore();
@@ -51,6 +58,7 @@ private:
     std::function<QCoro::Task<void>()> m_signOut;
     PinLockTimings m_timings;
     PinLockScreenState m_state;
+    Label *m_title;
     PinDots *m_dots;
     Label *m_error;
     QVBoxLayout *m_keypadSlot;
@@ -58,6 +66,9 @@ private:
     bool m_keypadBiometric = false;
     TextButton *m_retry;
     TextButton *m_forgot;
+    QTimer *m_retryTicker;
+    ProgressIndicator *m_signOutProgress;
     bool m_firstShow = true;
     bool m_retrying = false;
+    bool m_signingOut = false;
 };

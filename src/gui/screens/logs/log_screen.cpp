@@ -5,11 +5,13 @@
 #include "util/async.h"
 #include "widgets/app_bar.h"
 #include "widgets/icon_button.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/snack_bar_host.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,20 +32,17 @@ LogScreen::LogScreen(QWidget *parent)
     , m_empty(new Label({}, Label::Style::bodyMedium, Label::Tone::muted))
 {
     setObjectName(QStringLiteral("log_screen"));
-    const auto l10n = AppLocalizations::of(this);
     const Theme &theme = Theme::current();
     setAutoFillBackground(true);
 
-    m_appBar = new AppBar(l10n ? l10n->logs() : QString(), this);
-    m_appBar->setBackLabel(l10n ? l10n->wizardBack() : QString());
-    m_copy = new IconButton(QStringLiteral("copy"), l10n ? l10n->shareConfig() : QString(), 20);
+    m_appBar = new AppBar(QString(), this);
+    m_appBar->setBackLabel(QString());
+    m_copy = new IconButton(QStringLiteral("copy"), QString(), 20);
     m_copy->setObjectName(QStringLiteral("log_copy"));
     m_clear = new IconButton(QStringLiteral("delete"), {}, 20);
     m_clear->setObjectName(QStringLiteral("log_clear"));
-    m_clear->setAccessibleName(l10n ? l10n->delete_() : QString());
     m_refresh = new IconButton(QStringLiteral("refresh"), {}, 20);
     m_refresh->setObjectName(QStringLiteral("log_refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("refresh"));
     m_appBar->addAction(m_copy);
     m_appBar->addAction(m_clear);
     m_appBar->addAction(m_refresh);
@@ -64,12 +63,7 @@ LogScreen::LogScreen(QWidget *parent)
     m_text->setFrameShape(QFrame::NoFrame);
     // Log lines read left to right in every language.
     m_text->setLayoutDirection(Qt::LeftToRight);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px "
-                                         "solid %3; border-radius: %4px; padding: 8px; }")
-                              .arg(theme.card.name(QColor::HexArgb),
-                                   theme.colors.onSurface.name(QColor::HexArgb),
-                                   theme.colors.outlineVariant.name(QColor::HexArgb))
-                              .arg(theme.radii.card));
+    // Its surface and border come from the style sheet (log_text).
     auto *textPage = new QWidget;
     auto *textLayout = new QVBoxLayout(textPage);
     const Spacing &s = theme.spacing;
@@ -101,7 +95,33 @@ LogScreen::LogScreen(QWidget *parent)
             [this] { startDetached(_clearLogs(), QStringLiteral("[logs] clear")); });
     connect(m_refresh, &IconButton::clicked, this,
             [this] { startDetached(_loadLogs(), QStringLiteral("[logs] refresh")); });
+    retranslate();
     refresh();
+    // Reading order: the bar's back button and actions, then the log. The first focus: back.
+    orderFocus({m_appBar, m_body});
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+}
+
+void LogScreen::retranslate()
+{
+    const auto l10n = AppLocalizations::of(this);
+    if (!l10n)
+        return;
+    m_appBar->setTitle(l10n->logs());
+    m_appBar->setBackLabel(l10n->wizardBack());
+    m_copy->setLabel(l10n->shareConfig());
+    // The clear button has no tool tip, only its name.
+    m_clear->setAccessibleName(l10n->delete_());
+    m_refresh->setLabel(l10n->logsRefresh());
+    m_text->setAccessibleName(l10n->logs());
+}
+
+void LogScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void LogScreen::showEvent(QShowEvent *event)

@@ -32,9 +32,11 @@ public:
     void copyLogs();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void retranslate();
     void refresh();
     void confirm(const QString &message);
 

@@ -3,13 +3,16 @@
 #include "account/account_provider.h"
 #include "l10n/app_localizations.h"
 #include "screens/lock/local_auth_gate.h"
+#include "screens/qr/qr_approve_error_text.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "widgets/app_bar.h"
 #include "widgets/card.h"
 #include "widgets/filled_button.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/snack_bar_host.h"
 #include "widgets/text_button.h"
 
 #include <QHBoxLayout>
@@ -18,41 +21,33 @@
 
 QrApproveConfirmScreen::QrApproveConfirmScreen(AccountProvider &account, LockProvider &lock,
                                                QString nonce, QWidget *parent)
-    : SignInPage(AppLocalizations::current()->qrApproveLoginTitle(),
-                 QStringLiteral("qr_approve_confirm"), 400, parent)
+    : SignInPage(QString(), QStringLiteral("qr_approve_confirm"), 400, parent)
     , m_account(account)
     , m_lock(lock)
     , m_nonce(std::move(nonce))
-    , m_confirm(new FilledButton(AppLocalizations::current()->qrApproveLoginConfirm()))
+    , m_title(new Label(QString(), Label::Style::headlineSmall))
+    , m_body(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
+    , m_hint(new Label(QString(), Label::Style::bodySmall))
+    , m_confirm(new FilledButton)
     , m_spinner(new ProgressIndicator(18))
-    , m_cancel(new TextButton(AppLocalizations::current()->cancel()))
+    , m_cancel(new TextButton)
 {
-    const auto l10n = AppLocalizations::current();
-    const ColorScheme &colors = Theme::current().colors;
     column()->addStretch(1);
-    auto *shield = new QLabel;
-    shield->setAlignment(Qt::AlignCenter);
-    shield->setPixmap(Icons::pixmap(QStringLiteral("shield"), colors.primary, 64, 2.0));
-    column()->addWidget(shield);
-    auto *title = new Label(l10n->qrApproveLoginTitle(), Label::Style::headlineSmall);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    column()->addWidget(title);
-    auto *body =
-        new Label(l10n->qrApproveLoginBody(), Label::Style::bodyMedium, Label::Tone::muted);
-    body->setAlignment(Qt::AlignCenter);
-    body->setWordWrap(true);
-    column()->addWidget(body);
+    column()->addWidget(new IconLabel(QStringLiteral("shield"), 64, Inks::primary), 0,
+                        Qt::AlignHCenter);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    column()->addWidget(m_title);
+    m_body->setAlignment(Qt::AlignCenter);
+    m_body->setWordWrap(true);
+    column()->addWidget(m_body);
 
     auto *card = new Card;
     auto *hintRow = new QHBoxLayout;
     hintRow->setSpacing(10);
-    auto *info = new QLabel;
-    info->setPixmap(Icons::pixmap(QStringLiteral("info"), colors.onSurfaceVariant, 20, 2.0));
-    hintRow->addWidget(info, 0, Qt::AlignTop);
-    auto *hint = new Label(l10n->qrApproveNonceHint(), Label::Style::bodySmall);
-    hint->setWordWrap(true);
-    hintRow->addWidget(hint, 1);
+    hintRow->addWidget(new IconLabel(QStringLiteral("info"), 20, Inks::muted), 0, Qt::AlignTop);
+    m_hint->setWordWrap(true);
+    hintRow->addWidget(m_hint, 1);
     card->body()->addLayout(hintRow);
     column()->addWidget(card);
 
@@ -61,7 +56,7 @@ QrApproveConfirmScreen::QrApproveConfirmScreen(AccountProvider &account, LockPro
     auto *spinnerRow = new QHBoxLayout(m_confirm);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
-    m_spinner->setColor(colors.onPrimary);
+    m_spinner->setInk(Inks::onPrimary);
     m_spinner->hide();
     column()->addWidget(m_confirm);
     m_cancel->setObjectName(QStringLiteral("qr_approve_cancel"));
@@ -71,6 +66,20 @@ QrApproveConfirmScreen::QrApproveConfirmScreen(AccountProvider &account, LockPro
     connect(m_confirm, &QPushButton::clicked, this,
             [this] { startDetached(_approve(), QStringLiteral("QR approval")); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { close(false); });
+    retranslate();
+    setFocusProxy(m_confirm);
+}
+
+void QrApproveConfirmScreen::retranslate()
+{
+    SignInPage::retranslate();
+    const auto l10n = AppLocalizations::current();
+    appBar()->setTitle(l10n->qrApproveLoginTitle());
+    m_title->setText(l10n->qrApproveLoginTitle());
+    m_body->setText(l10n->qrApproveLoginBody());
+    m_hint->setText(l10n->qrApproveNonceHint());
+    m_cancel->setText(l10n->cancel());
+    setBusy(m_busy);
 }
 
 void QrApproveConfirmScreen::setBusy(bool busy)
@@ -80,27 +89,42 @@ void QrApproveConfirmScreen::setBusy(bool busy)
     m_cancel->setEnabled(!busy);
     // The spinner takes the place of the label and its check icon.
     m_confirm->setText(busy ? QString() : AppLocalizations::current()->qrApproveLoginConfirm());
+    m_confirm->setAccessibleName(AppLocalizations::current()->qrApproveLoginConfirm());
     m_confirm->setIconName(busy ? QString() : QStringLiteral("check"));
     m_spinner->setVisible(busy);
 }
 
 QCoro::Task<void> QrApproveConfirmScreen::_approve()
 {
+    // Busy from the first click on: a second one while the owner is confirmed would send a
+    // second approval.
     if (m_busy)
         co_return;
-    QPointer<QrApproveConfirmScreen> self(this);
-    const bool confirmed = co_await showLocalAuthGate(
-        this, m_lock, AppLocalizations::current()->qrApproveLoginTitle());
-    if (!self || !confirmed)
-        co_return;
     setBusy(true);
-    bool approved = false;
+    QPointer<QrApproveConfirmScreen> self(this);
+    const QString reason = AppLocalizations::current()->qrApproveLoginTitle();
+    auto confirming = showLocalAuthGate(this, m_lock, reason);
+    const bool confirmed = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    if (!confirmed) {
+        setBusy(false);
+        co_return;
+    }
+    std::optional<QString> failure;
     try {
-        approved = co_await m_account.approveQrLogin(_approverDeviceLabel(), m_nonce);
+        auto approving = m_account.approveQrLoginFailure(_approverDeviceLabel(), m_nonce);
+        failure = co_await std::move(approving);
     } catch (...) {
-        approved = false;
+        failure = QStringLiteral("unexpected_error");
     }
     if (!self)
         co_return;
-    close(approved);
+    // The window's message outlives the page, so the failure is still read after it closes.
+    if (failure) {
+        if (SnackBarHost *snacks = SnackBarHost::of(this))
+            snacks->showMessage(
+                QrApproveErrorText::forCode(*AppLocalizations::current(), *failure));
+    }
+    close(!failure);
 }

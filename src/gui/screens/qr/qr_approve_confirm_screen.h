@@ -6,6 +6,7 @@
 
 class AccountProvider;
 class FilledButton;
+class Label;
 class LockProvider;
 class ProgressIndicator;
 class TextButton;
@@ -28,6 +29,9 @@ public:
     // The approving device's label sent with the approval.
     static QString _approverDeviceLabel() { return QStringLiteral("Windows (via QR)"); }
 
+protected:
+    void retranslate() override;
+
 private:
     QCoro::Task<void> _approve();
     void setBusy(bool busy);
@@ -35,6 +39,9 @@ private:
     AccountProvider &m_account;
     LockProvider &m_lock;
     QString m_nonce;
+    Label *m_title;
+    Label *m_body;
+    Label *m_hint;
     FilledButton *m_confirm;
     ProgressIndicator *m_spinner;
     TextButton *m_cancel;

@@ -1,10 +1,10 @@
 #include "screens/qr/qr_countdown_row.h"
 
 #include "l10n/app_localizations.h"
-#include "theme/theme.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 QrCountdownRow::QrCountdownRow(QWidget *parent)
@@ -15,10 +15,7 @@ QrCountdownRow::QrCountdownRow(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addStretch(1);
-    auto *icon = new QLabel;
-    icon->setPixmap(
-        Icons::pixmap(QStringLiteral("timer"), Theme::current().colors.onSurfaceVariant, 18, 2.0));
-    row->addWidget(icon);
+    row->addWidget(new IconLabel(QStringLiteral("timer"), 18, Inks::muted));
     m_label->setObjectName(QStringLiteral("qr_countdown"));
     row->addWidget(m_label);
     row->addStretch(1);
@@ -26,5 +23,13 @@ QrCountdownRow::QrCountdownRow(QWidget *parent)
 
 void QrCountdownRow::setSeconds(int seconds)
 {
+    m_seconds = seconds;
     m_label->setText(AppLocalizations::current()->qrLoginCountdown(seconds));
+}
+
+void QrCountdownRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_seconds >= 0)
+        setSeconds(m_seconds);
 }

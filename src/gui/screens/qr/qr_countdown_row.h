@@ -16,6 +16,10 @@ public:
     void setSeconds(int seconds);
     Label *label() const { return m_label; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     Label *m_label;
+    int m_seconds = -1;
 };

@@ -6,7 +6,8 @@
 #include "screens/qr/qr_countdown_row.h"
 #include "screens/qr/qr_status_view.h"
 #include "theme/theme.h"
-#include "widgets/icons.h"
+#include "widgets/app_bar.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
 
@@ -15,21 +16,15 @@
 
 namespace {
 // The warning box: the error container at 40 %, 12 px corners and padding.
-QWidget *warningBox(const QString &text)
+// Its ground, the error container at 40 %, comes from the style sheet (link_device_warning).
+QWidget *warningBox(Label *label)
 {
-    const ColorScheme &colors = Theme::current().colors;
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("link_device_warning"));
-    box->setStyleSheet(
-        QStringLiteral("#link_device_warning { background: %1; border-radius: 12px; }")
-            .arg(withOpacity(colors.errorContainer(), 0.4).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto *icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(QStringLiteral("warning"), colors.error, 18, 2.0));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto *label = new Label(text, Label::Style::bodySmall);
+    row->addWidget(new IconLabel(QStringLiteral("warning"), 18, Inks::error), 0, Qt::AlignTop);
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return box;
@@ -38,16 +33,16 @@ QWidget *warningBox(const QString &text)
 
 QrLinkDeviceScreen::QrLinkDeviceScreen(AccountProvider &account, const Clock *clock,
                                        QrScreenTimings timings, QWidget *parent)
-    : SignInPage(AppLocalizations::current()->linkDeviceTitle(), QStringLiteral("qr_link_device"),
-                 400, parent)
+    : SignInPage(QString(), QStringLiteral("qr_link_device"), 400, parent)
     , m_state(new QrLinkDeviceScreenState(account, clock, timings, this))
+    , m_explain(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
+    , m_warning(new Label(QString(), Label::Style::bodySmall))
     , m_progress(new ProgressIndicator)
     , m_ready(new QWidget)
     , m_code(new QrCodeCard)
     , m_countdown(new QrCountdownRow)
     , m_status(new QrStatusView)
 {
-    const auto l10n = AppLocalizations::current();
     column()->setSpacing(0);
     m_progress->setObjectName(QStringLiteral("link_device_progress"));
     column()->addSpacing(48);
@@ -56,18 +51,16 @@ QrLinkDeviceScreen::QrLinkDeviceScreen(AccountProvider &account, const Clock *cl
     auto *ready = new QVBoxLayout(m_ready);
     ready->setContentsMargins(0, 0, 0, 0);
     ready->setSpacing(0);
-    auto *explain =
-        new Label(l10n->linkDeviceExplain(), Label::Style::bodyMedium, Label::Tone::muted);
-    explain->setObjectName(QStringLiteral("link_device_explain"));
-    explain->setAlignment(Qt::AlignCenter);
-    explain->setWordWrap(true);
-    ready->addWidget(explain);
+    m_explain->setObjectName(QStringLiteral("link_device_explain"));
+    m_explain->setAlignment(Qt::AlignCenter);
+    m_explain->setWordWrap(true);
+    ready->addWidget(m_explain);
     ready->addSpacing(12);
     ready->addWidget(m_code, 0, Qt::AlignHCenter);
     ready->addSpacing(4);
     ready->addWidget(m_countdown);
     ready->addSpacing(16);
-    ready->addWidget(warningBox(l10n->linkDeviceWarning()));
+    ready->addWidget(warningBox(m_warning));
     column()->addWidget(m_ready);
     column()->addWidget(m_status);
     column()->addStretch(1);
@@ -79,14 +72,23 @@ QrLinkDeviceScreen::QrLinkDeviceScreen(AccountProvider &account, const Clock *cl
         else
             m_state->begin();
     });
-    refresh();
+    retranslate();
     m_state->begin();
+}
+
+void QrLinkDeviceScreen::retranslate()
+{
+    SignInPage::retranslate();
+    const auto l10n = AppLocalizations::current();
+    appBar()->setTitle(l10n->linkDeviceTitle());
+    m_explain->setText(l10n->linkDeviceExplain());
+    m_warning->setText(l10n->linkDeviceWarning());
+    refresh();
 }
 
 void QrLinkDeviceScreen::refresh()
 {
     const auto l10n = AppLocalizations::current();
-    const ColorScheme &colors = Theme::current().colors;
     const LinkState phase = m_state->phase();
     m_progress->setVisible(phase == LinkState::loading);
     m_ready->setVisible(phase == LinkState::ready);
@@ -96,16 +98,15 @@ void QrLinkDeviceScreen::refresh()
     }
     switch (phase) {
     case LinkState::expired:
-        m_status->showStatus(QStringLiteral("refresh"), colors.onSurfaceVariant,
-                             l10n->qrLoginExpiredTitle(), l10n->linkDeviceExpiredBody(),
-                             l10n->qrLoginRefresh());
+        m_status->showStatus(QStringLiteral("refresh"), Inks::muted, l10n->qrLoginExpiredTitle(),
+                             l10n->linkDeviceExpiredBody(), l10n->qrLoginRefresh());
         break;
     case LinkState::error:
-        m_status->showStatus(QStringLiteral("error"), colors.error, l10n->qrLoginErrorTitle(),
+        m_status->showStatus(QStringLiteral("error"), Inks::error, l10n->qrLoginErrorTitle(),
                              l10n->qrLoginErrorBody(), l10n->retry());
         break;
     case LinkState::unsupported:
-        m_status->showStatus(QStringLiteral("cloud_off"), colors.onSurfaceVariant,
+        m_status->showStatus(QStringLiteral("cloud_off"), Inks::muted,
                              l10n->qrLoginUnsupportedTitle(), l10n->qrLoginUnsupportedBody(),
                              l10n->qrLoginUnsupportedBack());
         break;

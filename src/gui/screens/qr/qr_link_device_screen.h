@@ -4,6 +4,7 @@
 #include "screens/signin/sign_in_page.h"
 
 class AccountProvider;
+class Label;
 class ProgressIndicator;
 class QrCodeCard;
 class QrCountdownRow;
@@ -23,10 +24,15 @@ public:
     QrLinkDeviceScreenState *state() const { return m_state; }
     QrCodeCard *codeCard() const { return m_code; }
 
+protected:
+    void retranslate() override;
+
 private:
     void refresh();
 
     QrLinkDeviceScreenState *m_state;
+    Label *m_explain;
+    Label *m_warning;
     ProgressIndicator *m_progress;
     QWidget *m_ready;
     QrCodeCard *m_code;

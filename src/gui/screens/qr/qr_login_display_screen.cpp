@@ -6,6 +6,7 @@
 #include "screens/qr/qr_countdown_row.h"
 #include "screens/qr/qr_status_view.h"
 #include "theme/theme.h"
+#include "widgets/app_bar.h"
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
 
@@ -13,16 +14,16 @@
 
 QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeams seams,
                                            QWidget *parent)
-    : SignInPage(AppLocalizations::current()->qrLoginTitle(), QStringLiteral("qr_login_display"),
-                 400, parent)
+    : SignInPage(QString(), QStringLiteral("qr_login_display"), 400, parent)
     , m_state(new QrLoginDisplayScreenState(account, seams, this))
+    , m_explain(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
+    , m_hint(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
     , m_progress(new ProgressIndicator)
     , m_waiting(new QWidget)
     , m_code(new QrCodeCard)
     , m_countdown(new QrCountdownRow)
     , m_status(new QrStatusView)
 {
-    const auto l10n = AppLocalizations::current();
     column()->setSpacing(0);
     column()->addStretch(1);
     m_progress->setObjectName(QStringLiteral("qr_login_progress"));
@@ -31,21 +32,19 @@ QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeam
     auto *waiting = new QVBoxLayout(m_waiting);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(0);
-    auto *explain = new Label(l10n->qrLoginExplain(), Label::Style::bodyMedium, Label::Tone::muted);
-    explain->setObjectName(QStringLiteral("qr_login_explain"));
-    explain->setAlignment(Qt::AlignCenter);
-    explain->setWordWrap(true);
-    waiting->addWidget(explain);
+    m_explain->setObjectName(QStringLiteral("qr_login_explain"));
+    m_explain->setAlignment(Qt::AlignCenter);
+    m_explain->setWordWrap(true);
+    waiting->addWidget(m_explain);
     // The card's own shadow margin makes up part of the 24 px above and the 20 px below.
     waiting->addSpacing(12);
     waiting->addWidget(m_code, 0, Qt::AlignHCenter);
     waiting->addSpacing(4);
     waiting->addWidget(m_countdown);
     waiting->addSpacing(8);
-    auto *hint = new Label(l10n->qrLoginWaitingHint(), Label::Style::bodySmall, Label::Tone::muted);
-    hint->setObjectName(QStringLiteral("qr_login_waiting_hint"));
-    hint->setAlignment(Qt::AlignCenter);
-    waiting->addWidget(hint);
+    m_hint->setObjectName(QStringLiteral("qr_login_waiting_hint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    waiting->addWidget(m_hint);
     column()->addWidget(m_waiting);
     column()->addWidget(m_status);
     column()->addStretch(1);
@@ -58,14 +57,23 @@ QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeam
         else
             m_state->begin();
     });
-    refresh();
+    retranslate();
     m_state->begin();
+}
+
+void QrLoginDisplayScreen::retranslate()
+{
+    SignInPage::retranslate();
+    const auto l10n = AppLocalizations::current();
+    appBar()->setTitle(l10n->qrLoginTitle());
+    m_explain->setText(l10n->qrLoginExplain());
+    m_hint->setText(l10n->qrLoginWaitingHint());
+    refresh();
 }
 
 void QrLoginDisplayScreen::refresh()
 {
     const auto l10n = AppLocalizations::current();
-    const ColorScheme &colors = Theme::current().colors;
     const QrState phase = m_state->phase();
     m_progress->setVisible(phase == QrState::loading || phase == QrState::approving);
     m_waiting->setVisible(phase == QrState::waiting);
@@ -75,20 +83,19 @@ void QrLoginDisplayScreen::refresh()
     }
     switch (phase) {
     case QrState::expired:
-        m_status->showStatus(QStringLiteral("refresh"), colors.onSurfaceVariant,
-                             l10n->qrLoginExpiredTitle(), l10n->qrLoginExpiredBody(),
-                             l10n->qrLoginRefresh());
+        m_status->showStatus(QStringLiteral("refresh"), Inks::muted, l10n->qrLoginExpiredTitle(),
+                             l10n->qrLoginExpiredBody(), l10n->qrLoginRefresh());
         break;
     case QrState::rejected:
-        m_status->showStatus(QStringLiteral("shield"), colors.error, l10n->qrLoginRejectedTitle(),
+        m_status->showStatus(QStringLiteral("shield"), Inks::error, l10n->qrLoginRejectedTitle(),
                              l10n->qrLoginRejectedBody(), l10n->retry());
         break;
     case QrState::error:
-        m_status->showStatus(QStringLiteral("error"), colors.error, l10n->qrLoginErrorTitle(),
+        m_status->showStatus(QStringLiteral("error"), Inks::error, l10n->qrLoginErrorTitle(),
                              l10n->qrLoginErrorBody(), l10n->retry());
         break;
     case QrState::unsupported:
-        m_status->showStatus(QStringLiteral("cloud_off"), colors.onSurfaceVariant,
+        m_status->showStatus(QStringLiteral("cloud_off"), Inks::muted,
                              l10n->qrLoginUnsupportedTitle(), l10n->qrLoginUnsupportedBody(),
                              l10n->qrLoginUnsupportedBack());
         break;

@@ -24,10 +24,15 @@ public:
     QrLoginDisplayScreenState *state() const { return m_state; }
     QrCodeCard *codeCard() const { return m_code; }
 
+protected:
+    void retranslate() override;
+
 private:
     void refresh();
 
     QrLoginDisplayScreenState *m_state;
+    Label *m_explain;
+    Label *m_hint;
     ProgressIndicator *m_progress;
     QWidget *m_waiting;
     QrCodeCard *m_code;

@@ -50,7 +50,7 @@ QCoro::Task<void> QrLoginDisplayScreenState::_begin()
     m_start.reset();
     m_pollInFlight = false;
     setPhase(QrState::loading);
-    AccountService *service = m_account.service();
+    const std::shared_ptr<AccountService> service = m_account.sharedService();
     if (!service) {
         setPhase(QrState::error);
         co_return;
@@ -59,10 +59,12 @@ QCoro::Task<void> QrLoginDisplayScreenState::_begin()
     std::optional<QrLoginStart> started;
     int failureStatus = 0;
     try {
-        const DeviceIdentity identity = co_await m_deviceIds.get();
+        auto identifying = m_deviceIds.get();
+        const DeviceIdentity identity = co_await std::move(identifying);
         if (!self)
             co_return;
-        started = co_await service->qrStart(identity);
+        auto starting = service->qrStart(identity);
+        started = co_await std::move(starting);
     } catch (const ApiException &e) {
         failureStatus = e.statusCode();
     } catch (...) {
@@ -97,7 +99,7 @@ QCoro::Task<void> QrLoginDisplayScreenState::_pollOnce()
     // A slow answer must not overlap the next poll: two "approved" answers would adopt twice.
     if (m_pollInFlight || !m_start || m_phase == QrState::approving)
         co_return;
-    AccountService *service = m_account.service();
+    const std::shared_ptr<AccountService> service = m_account.sharedService();
     if (!service)
         co_return;
     const int generation = m_generation;
@@ -106,7 +108,8 @@ QCoro::Task<void> QrLoginDisplayScreenState::_pollOnce()
     m_pollInFlight = true;
     std::optional<QrLoginPoll> answer;
     try {
-        answer = co_await service->qrPoll(nonce);
+        auto polling = service->qrPoll(nonce);
+        answer = co_await std::move(polling);
     } catch (...) {
         // A failed poll is silent; the next tick asks again.
     }

@@ -13,24 +13,24 @@
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget *parent)
     : QWidget(parent)
     , m_state(mode)
-    , m_appBar(new AppBar(AppLocalizations::current()->scanQr()))
-    , m_torch(new IconButton(QStringLiteral("flash"), AppLocalizations::current()->scanQrTorch()))
-    , m_switch(new IconButton(QStringLiteral("camera_switch"),
-                              AppLocalizations::current()->scanQrSwitchCamera()))
+    , m_appBar(new AppBar(QString()))
+    , m_torch(new IconButton(QStringLiteral("flash"), QString()))
+    , m_switch(new IconButton(QStringLiteral("camera_switch"), QString()))
     , m_view(new QrCameraView)
     , m_noCamera(new QrStatusView)
 {
-    const auto l10n = AppLocalizations::current();
     setObjectName(QStringLiteral("qr_scanner"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    m_appBar->addBackButton(l10n->wizardBack());
+    // The first focus: the way back (the camera takes no keys).
+    setFocusProxy(m_appBar->addBackButton(QString()));
     m_torch->setObjectName(QStringLiteral("qr_scanner_torch"));
     m_torch->setCheckable(true);
     m_switch->setObjectName(QStringLiteral("qr_scanner_switch"));
@@ -46,7 +46,6 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(m_appBar);
-    m_view->setHint(l10n->scanQrHint());
     outer->addWidget(m_view, 1);
     m_noCameraPage = new QWidget;
     auto *centred = new QVBoxLayout(m_noCameraPage);
@@ -74,6 +73,28 @@ QrScannerScreen::QrScannerScreen(QrScanMode mode, QrScannerSeams seams, QWidget 
     else
         m_deviceIndex = m_feed->preferredCamera();
     refreshActions();
+    retranslate();
+}
+
+void QrScannerScreen::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    m_appBar->setTitle(l10n->scanQr());
+    m_appBar->addBackButton(l10n->wizardBack());
+    m_torch->setLabel(l10n->scanQrTorch());
+    m_switch->setLabel(l10n->scanQrSwitchCamera());
+    m_view->setHint(l10n->scanQrHint());
+    if (!m_noCameraPage->isHidden())
+        m_noCamera->showStatus(QStringLiteral("videocam_off"), Inks::muted,
+                               l10n->scanQrNoCameraTitle(), l10n->scanQrNoCameraBody(),
+                               l10n->wizardBack());
+}
+
+void QrScannerScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 // The feed is a child: it releases its camera when the page goes.
@@ -113,9 +134,8 @@ void QrScannerScreen::showNoCamera()
     m_open = false;
     m_view->hide();
     m_noCameraPage->show();
-    m_noCamera->showStatus(QStringLiteral("videocam_off"), Theme::current().colors.onSurfaceVariant,
-                           l10n->scanQrNoCameraTitle(), l10n->scanQrNoCameraBody(),
-                           l10n->wizardBack());
+    m_noCamera->showStatus(QStringLiteral("videocam_off"), Inks::muted, l10n->scanQrNoCameraTitle(),
+                           l10n->scanQrNoCameraBody(), l10n->wizardBack());
     refreshActions();
 }
 

@@ -45,12 +45,14 @@ public:
     void onDetection(const QStringList &texts);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<void> decode(QImage frame);
     void openCamera(int index);
     void showNoCamera();
+    void retranslate();
     void toggleTorch();
     void refreshActions();
 

@@ -1,14 +1,14 @@
 #include "screens/qr/qr_status_view.h"
 
 #include "widgets/filled_button.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 
 #include <QVBoxLayout>
 
 QrStatusView::QrStatusView(QWidget *parent)
     : QWidget(parent)
-    , m_icon(new QLabel)
+    , m_icon(new IconLabel(QString(), 56, Inks::muted))
     , m_title(new Label(QString(), Label::Style::titleLarge))
     , m_body(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
     , m_button(new FilledButton)
@@ -17,8 +17,7 @@ QrStatusView::QrStatusView(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_icon);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     m_title->setObjectName(QStringLiteral("qr_status_title"));
     m_title->setAlignment(Qt::AlignCenter);
@@ -35,10 +34,10 @@ QrStatusView::QrStatusView(QWidget *parent)
     connect(m_button, &QPushButton::clicked, this, &QrStatusView::activated);
 }
 
-void QrStatusView::showStatus(const QString &icon, const QColor &iconColor, const QString &title,
+void QrStatusView::showStatus(const QString &icon, Ink ink, const QString &title,
                               const QString &body, const QString &button)
 {
-    m_icon->setPixmap(Icons::pixmap(icon, iconColor, 56, devicePixelRatioF()));
+    m_icon->setIcon(icon, ink);
     m_title->setText(title);
     m_body->setText(body);
     m_button->setText(button);

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
+#include "widgets/ink.h"
+
 class FilledButton;
+class IconLabel;
 class Label;
-class QLabel;
 
 // The status view of the QR pages: a 56 px icon, the title, the muted text and one full-width
 // filled button, centred.
@@ -16,9 +18,9 @@ public:
     explicit QrStatusView(QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(QrStatusView)
 
-    // `iconColor` comes from the theme (muted or error).
-    void showStatus(const QString &icon, const QColor &iconColor, const QString &title,
-                    const QString &body, const QString &button);
+    // `ink`: the icon's colour role (muted or error).
+    void showStatus(const QString &icon, Ink ink, const QString &title, const QString &body,
+                    const QString &button);
 
     Label *title() const { return m_title; }
     Label *body() const { return m_body; }
@@ -28,7 +30,7 @@ signals:
     void activated();
 
 private:
-    QLabel *m_icon;
+    IconLabel *m_icon;
     Label *m_title;
     Label *m_body;
     FilledButton *m_button;

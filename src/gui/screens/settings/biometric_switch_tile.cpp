@@ -6,6 +6,7 @@
 #include "widgets/list_tile.h"
 #include "widgets/switch.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ BiometricSwitchTile::BiometricSwitchTile(LockProvider &lock, Texts texts,
     , m_texts(std::move(texts))
     , m_value(std::move(value))
     , m_flip(std::move(flip))
-    , m_tile(new ListTile(m_texts.title, m_texts.description, m_texts.icon))
+    , m_tile(new ListTile(QString(), QString(), m_texts.icon))
     , m_switch(new Switch)
 {
     setObjectName(m_texts.objectName);
@@ -27,7 +28,7 @@ BiometricSwitchTile::BiometricSwitchTile(LockProvider &lock, Texts texts,
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_tile);
     m_switch->setObjectName(m_texts.objectName + QStringLiteral("-switch"));
-    m_switch->setAccessibleName(m_texts.title);
+    // The tile names its switch by its title.
     m_tile->setTrailing(m_switch);
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != m_value())
@@ -54,12 +55,20 @@ QCoro::Task<void> BiometricSwitchTile::askAvailability()
     self->refresh();
 }
 
+void BiometricSwitchTile::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
+
 void BiometricSwitchTile::refresh()
 {
     const bool can = m_available.value_or(false);
-    m_tile->setSubtitle(m_available == false
-                            ? AppLocalizations::current()->lockBiometricUnavailable()
-                            : m_texts.description);
+    const auto l10n = AppLocalizations::current();
+    m_tile->setTitle((*l10n.*m_texts.title)());
+    m_tile->setSubtitle(m_available == false ? l10n->lockBiometricUnavailable()
+                                             : (*l10n.*m_texts.description)());
     const QSignalBlocker blocker(m_switch);
     m_switch->setChecked(m_value());
     m_switch->setEnabled(can);

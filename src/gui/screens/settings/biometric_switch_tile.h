@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
 class ListTile;
 class LockProvider;
 class Switch;
@@ -26,15 +27,19 @@ public:
     std::optional<bool> available() const { return m_available; }
 
 protected:
+    // The row's texts are messages of the catalogue, read in the language shown.
+    using Message = QString (AppLocalizations::*)() const;
     struct Texts
     {
         QString icon;
-        QString title;
-        QString description;
+        Message title = nullptr;
+        Message description = nullptr;
         QString objectName;
     };
     BiometricSwitchTile(LockProvider &lock, Texts texts, std::function<bool()> value,
                         std::function<QCoro::Task<void>(bool)> flip, QWidget *parent);
+
+    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<void> askAvailability();

@@ -6,8 +6,8 @@
 BiometricTile::BiometricTile(LockProvider &lock, QWidget *parent)
     : BiometricSwitchTile(
           lock,
-          {QStringLiteral("fingerprint"), AppLocalizations::current()->lockBiometric(),
-           AppLocalizations::current()->lockBiometricDesc(), QStringLiteral("security-biometric")},
+          {QStringLiteral("fingerprint"), &AppLocalizations::lockBiometric,
+           &AppLocalizations::lockBiometricDesc, QStringLiteral("security-biometric")},
           [&lock] { return lock.biometricEnabled(); },
           [&lock](bool on) { return lock.setBiometricEnabled(on); }, parent)
 {

@@ -6,9 +6,8 @@
 ConnectBiometricTile::ConnectBiometricTile(LockProvider &lock, QWidget *parent)
     : BiometricSwitchTile(
           lock,
-          {QStringLiteral("lock_clock"), AppLocalizations::current()->biometricConnectTitle(),
-           AppLocalizations::current()->biometricConnectDesc(),
-           QStringLiteral("security-connect-biometric")},
+          {QStringLiteral("lock_clock"), &AppLocalizations::biometricConnectTitle,
+           &AppLocalizations::biometricConnectDesc, QStringLiteral("security-connect-biometric")},
           [&lock] { return lock.requireBiometricOnConnect(); },
           [&lock](bool on) { return lock.setRequireBiometricOnConnect(on); }, parent)
 {

@@ -4,7 +4,7 @@
 #include "theme/theme.h"
 #include "widgets/app_bar.h"
 #include "widgets/filled_button.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 #include "widgets/navigator.h"
 #include "widgets/text_field.h"
@@ -34,7 +34,7 @@ TextField *pinField(const QString &objectName)
 
 PinSetupScreen::PinSetupScreen(QWidget *parent)
     : QWidget(parent)
-    , m_appBar(new AppBar(AppLocalizations::current()->lockPinSetTitle()))
+    , m_appBar(new AppBar(QString()))
     , m_hint(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
     , m_first(pinField(QStringLiteral("pin-setup-first")))
     , m_second(pinField(QStringLiteral("pin-setup-confirm")))
@@ -45,7 +45,7 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     const Theme &theme = Theme::current();
-    m_appBar->addBackButton(AppLocalizations::current()->wizardBack());
+    m_appBar->addBackButton(QString());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -57,10 +57,8 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     column->setContentsMargins(theme.spacing.xl, theme.spacing.xxl, theme.spacing.xl,
                                theme.spacing.xl);
     column->setSpacing(theme.spacing.lg);
-    auto *icon = new QLabel;
-    icon->setPixmap(
-        Icons::pixmap(QStringLiteral("lock"), theme.colors.primary, 56, devicePixelRatioF()));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(new IconLabel(QStringLiteral("lock"), 56, Inks::primary), 0,
+                      Qt::AlignHCenter);
     m_hint->setObjectName(QStringLiteral("pin-setup-hint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
@@ -89,7 +87,34 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
         else
             confirm();
     });
+    setFocusProxy(m_first);
     refresh();
+}
+
+void PinSetupScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void PinSetupScreen::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    const bool entering = m_flow.step() == PinSetupFlow::Step::enter;
+    m_appBar->setTitle(entering ? l10n->lockPinSetTitle() : l10n->lockPinConfirmTitle());
+    m_appBar->addBackButton(l10n->wizardBack());
+    m_first->setAccessibleName(l10n->lockPinSetTitle());
+    m_second->setAccessibleName(l10n->lockPinConfirmTitle());
+    m_hint->setText(entering ? l10n->lockPinSetHint() : l10n->lockPinConfirmHint());
+    m_button->setText(entering ? l10n->lockPinNext() : l10n->save());
+    QString error;
+    if (m_flow.error() == PinSetupFlow::Error::format)
+        error = l10n->lockPinFormatError();
+    else if (m_flow.error() == PinSetupFlow::Error::mismatch)
+        error = l10n->lockPinConfirmMismatch();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
 }
 
 TextField *PinSetupScreen::field() const
@@ -122,20 +147,11 @@ void PinSetupScreen::confirm()
 
 void PinSetupScreen::refresh()
 {
-    const auto l10n = AppLocalizations::current();
+    retranslate();
     const bool entering = m_flow.step() == PinSetupFlow::Step::enter;
-    m_appBar->title()->setText(entering ? l10n->lockPinSetTitle() : l10n->lockPinConfirmTitle());
-    m_hint->setText(entering ? l10n->lockPinSetHint() : l10n->lockPinConfirmHint());
-    m_button->setText(entering ? l10n->lockPinNext() : l10n->save());
     m_first->setVisible(entering);
     m_second->setVisible(!entering);
-    QString error;
-    if (m_flow.error() == PinSetupFlow::Error::format)
-        error = l10n->lockPinFormatError();
-    else if (m_flow.error() == PinSetupFlow::Error::mismatch)
-        error = l10n->lockPinConfirmMismatch();
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
-    field()->setError(!error.isEmpty());
+    field()->setError(m_flow.error() != PinSetupFlow::Error::none);
+    setFocusProxy(field());
     field()->setFocus();
 }

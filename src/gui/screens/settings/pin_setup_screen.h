@@ -26,7 +26,12 @@ public:
     void next();
     void confirm();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The texts of the step shown, in the language shown.
+    void retranslate();
     void refresh();
 
     PinSetupFlow m_flow;

@@ -5,10 +5,11 @@
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/bottom_sheet.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 #include "widgets/list_tile.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -23,9 +24,9 @@ constexpr int kCheckRoom = 34;
 PolicyTile::PolicyTile(LockProvider &lock, QWidget *parent)
     : QWidget(parent)
     , m_lock(lock)
-    , m_tile(new ListTile(AppLocalizations::current()->lockPolicy(), QString(),
-                          QStringLiteral("timer")))
+    , m_tile(new ListTile(QString(), QString(), QStringLiteral("timer")))
     , m_value(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
+    , m_chevron(new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted))
 {
     setObjectName(QStringLiteral("security-policy"));
     const Theme &theme = Theme::current();
@@ -38,10 +39,7 @@ PolicyTile::PolicyTile(LockProvider &lock, QWidget *parent)
     row->setSpacing(theme.spacing.xs);
     m_value->setObjectName(QStringLiteral("security-policy-value"));
     row->addWidget(m_value);
-    auto *chevron = new QLabel;
-    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), theme.muted(), 20,
-                                     devicePixelRatioF(), layoutDirection()));
-    row->addWidget(chevron);
+    row->addWidget(m_chevron);
     m_tile->setTrailing(trailing);
     m_tile->setClickable(true);
     connect(m_tile, &ListTile::clicked, this,
@@ -70,7 +68,17 @@ QString PolicyTile::labelFor(LockPolicy policy)
 
 void PolicyTile::refresh()
 {
+    m_tile->setTitle(AppLocalizations::current()->lockPolicy());
     m_value->setText(labelFor(m_lock.policy()));
+    // The tile is the Tab stop: it says the choice too.
+    m_tile->setAccessibleDescription(m_value->text());
+}
+
+void PolicyTile::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 QCoro::Task<void> PolicyTile::choose()

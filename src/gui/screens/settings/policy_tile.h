@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class IconLabel;
 class Label;
 class ListTile;
 class LockProvider;
@@ -23,10 +24,14 @@ public:
     QCoro::Task<void> choose();
     ListTile *tile() const { return m_tile; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
 
     LockProvider &m_lock;
     ListTile *m_tile;
     Label *m_value;
+    IconLabel *m_chevron;
 };

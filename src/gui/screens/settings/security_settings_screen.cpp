@@ -19,6 +19,7 @@
 #include "widgets/snack_bar_host.h"
 #include "widgets/switch.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,11 +31,13 @@ using namespace std::chrono_literals;
 SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *parent)
     : QWidget(parent)
     , m_lock(lock)
+    , m_appBar(new AppBar(QString()))
+    , m_lockTile(new ListTile(QString(), QString(), QStringLiteral("lock")))
+    , m_changeTile(new ListTile(QString(), QString(), QStringLiteral("password")))
     , m_switch(new Switch)
     , m_pinRows(new QWidget)
     , m_warning(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
 {
-    const auto l10n = AppLocalizations::current();
     const Theme &theme = Theme::current();
     setObjectName(QStringLiteral("security-settings-screen"));
     setAutoFillBackground(true);
@@ -42,11 +45,12 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *appBar = new AppBar(l10n->security());
-    appBar->addBackButton(l10n->wizardBack());
-    outer->addWidget(appBar);
+    m_appBar->addBackButton(QString());
+    outer->addWidget(m_appBar);
 
     auto *scroll = new QScrollArea;
+    // No Tab stop of its own: it scrolls to the row that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *canvas = new QWidget;
@@ -69,24 +73,19 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     lockCard->setObjectName(QStringLiteral("security-lock-card"));
     lockCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
     lockCard->body()->setSpacing(0);
-    auto *lockTile =
-        new ListTile(l10n->lockAppLock(), l10n->lockAppLockDesc(), QStringLiteral("lock"));
-    lockTile->setObjectName(QStringLiteral("security-app-lock"));
+    m_lockTile->setObjectName(QStringLiteral("security-app-lock"));
     m_switch->setObjectName(QStringLiteral("security-app-lock-switch"));
-    m_switch->setAccessibleName(l10n->lockAppLock());
-    lockTile->setTrailing(m_switch);
-    lockCard->body()->addWidget(lockTile);
+    m_lockTile->setTrailing(m_switch);
+    lockCard->body()->addWidget(m_lockTile);
 
     auto *rows = new QVBoxLayout(m_pinRows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addWidget(new Divider);
-    auto *change =
-        new ListTile(l10n->lockChangePin(), l10n->lockChangePinDesc(), QStringLiteral("password"));
-    change->setObjectName(QStringLiteral("security-change-pin"));
-    change->setChevron();
-    change->setClickable(true);
-    rows->addWidget(change);
+    m_changeTile->setObjectName(QStringLiteral("security-change-pin"));
+    m_changeTile->setChevron();
+    m_changeTile->setClickable(true);
+    rows->addWidget(m_changeTile);
     rows->addWidget(new Divider);
     rows->addWidget(new BiometricTile(lock));
     rows->addWidget(new Divider);
@@ -95,7 +94,6 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     column->addWidget(lockCard);
 
     column->addSpacing(theme.spacing.md);
-    m_warning->setText(l10n->lockNoRecoveryWarning());
     m_warning->setObjectName(QStringLiteral("security-no-recovery"));
     m_warning->setWordWrap(true);
     m_warning->setContentsMargins(theme.spacing.xs, 0, theme.spacing.xs, 0);
@@ -117,10 +115,31 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
         else
             startDetached(disableLock(), QStringLiteral("app lock off"));
     });
-    connect(change, &ListTile::clicked, this,
+    connect(m_changeTile, &ListTile::clicked, this,
             [this] { startDetached(changePin(), QStringLiteral("PIN change")); });
     connect(&m_lock, &LockProvider::changed, this, &SecuritySettingsScreen::refresh);
+    retranslate();
+    setFocusProxy(m_switch);
     refresh();
+}
+
+void SecuritySettingsScreen::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    m_appBar->setTitle(l10n->security());
+    m_appBar->addBackButton(l10n->wizardBack());
+    m_lockTile->setTitle(l10n->lockAppLock());
+    m_lockTile->setSubtitle(l10n->lockAppLockDesc());
+    m_changeTile->setTitle(l10n->lockChangePin());
+    m_changeTile->setSubtitle(l10n->lockChangePinDesc());
+    m_warning->setText(l10n->lockNoRecoveryWarning());
+}
+
+void SecuritySettingsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void SecuritySettingsScreen::refresh()

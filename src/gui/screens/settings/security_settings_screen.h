@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class AppBar;
 class Label;
 class ListTile;
 class LockProvider;
@@ -25,13 +26,20 @@ public:
 
     Switch *lockSwitch() const { return m_switch; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void refresh();
     // Opens the PIN set-up page and stores what it returns; true when a PIN was stored.
     QCoro::Task<bool> choosePin();
     void showSnack(const QString &text);
 
     LockProvider &m_lock;
+    AppBar *m_appBar;
+    ListTile *m_lockTile;
+    ListTile *m_changeTile;
     Switch *m_switch;
     QWidget *m_pinRows;
     Label *m_warning;

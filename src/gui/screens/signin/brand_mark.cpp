@@ -1,7 +1,10 @@
 #include "screens/signin/brand_mark.h"
+#include "screens/signin/brand_mark_accessible.h"
 
 #include "theme/theme.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -12,6 +15,16 @@
 
 namespace {
 constexpr int kLongPressMs = 500;
+
+QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("BrandMark")) {
+        if (auto *mark = qobject_cast<BrandMark *>(object))
+            return new BrandMarkAccessible(mark);
+    }
+    return nullptr;
+}
+
 // A logo is a small picture; anything larger is not read.
 constexpr qint64 kMaxLogoBytes = 2 * 1024 * 1024;
 } // namespace
@@ -21,6 +34,8 @@ BrandMark::BrandMark(int size, QWidget *parent)
     , m_size(size)
     , m_press(new QTimer(this))
 {
+    static const bool accessible = (QAccessible::installFactory(&accessibleFor), true);
+    Q_UNUSED(accessible)
     setObjectName(QStringLiteral("brand-mark"));
     setFixedSize(size, size);
     m_press->setSingleShot(true);
@@ -115,4 +130,11 @@ void BrandMark::mouseReleaseEvent(QMouseEvent *event)
 {
     m_press->stop();
     QWidget::mouseReleaseEvent(event);
+}
+
+void BrandMark::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_press->stop();
+    event->accept();
+    emit longPressed();
 }

@@ -9,7 +9,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // The logo of the sign-in header: the brand's logo loaded from its address, or the built-in
-// application icon while there is none or it cannot be loaded. A long press is reported.
+// application icon while there is none or it cannot be loaded. A long press is reported, and so
+// are the context-menu request and a screen reader's menu action, its other ways.
 class BrandMark final : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     int m_size;

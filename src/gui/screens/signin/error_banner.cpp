@@ -1,7 +1,7 @@
 #include "screens/signin/error_banner.h"
 
 #include "theme/theme.h"
-#include "widgets/icons.h"
+#include "widgets/icon_label.h"
 #include "widgets/label.h"
 
 #include <QHBoxLayout>
@@ -17,11 +17,7 @@ ErrorBanner::ErrorBanner(const QString &objectName, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(theme.spacing.md, theme.spacing.md, theme.spacing.md, theme.spacing.md);
     row->setSpacing(theme.spacing.sm + 2);
-    auto *icon = new QLabel;
-    icon->setPixmap(
-        Icons::pixmap(QStringLiteral("error"), theme.colors.error, 20, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignTop);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(new IconLabel(QStringLiteral("error"), 20, Inks::error), 0, Qt::AlignTop);
     m_text->setObjectName(objectName + QStringLiteral("-text"));
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);

@@ -7,6 +7,7 @@
 #include "widgets/label.h"
 #include "widgets/text_field.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ LabeledField::LabeledField(const QString &label, const QString &objectName, QWid
     m_label->setBuddy(m_input);
     m_label->setAlignment(readingAlignment());
     m_input->setObjectName(objectName);
-    m_input->setAccessibleName(label);
+    setLabel(label);
     m_message->setObjectName(objectName + QStringLiteral("-message"));
     m_message->setWordWrap(true);
     m_message->setAlignment(readingAlignment(Qt::AlignTop));
@@ -34,6 +35,12 @@ LabeledField::LabeledField(const QString &label, const QString &objectName, QWid
     column->addWidget(m_message);
     connect(m_input, &QLineEdit::returnPressed, this, &LabeledField::submitted);
     connect(m_input, &QLineEdit::textChanged, this, &LabeledField::textChanged);
+}
+
+void LabeledField::setLabel(const QString &label)
+{
+    m_label->setText(label);
+    m_input->setAccessibleName(label);
 }
 
 QString LabeledField::text() const
@@ -46,9 +53,32 @@ void LabeledField::setText(const QString &text)
     m_input->setText(text);
 }
 
+void LabeledField::setLimit(int maxChars, const QString &tooLong)
+{
+    const bool first = m_maxChars == 0;
+    m_maxChars = maxChars;
+    m_tooLong = tooLong;
+    // One character over the limit is kept, so a longer paste is refused, not cut to fit.
+    m_input->setMaxLength(maxChars + 1);
+    if (!first)
+        return;
+    connect(m_input, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t.size() > m_maxChars) {
+            m_input->setError(true);
+            showMessage(m_tooLong, true);
+        } else if (m_input->hasError() && m_message->text() == m_tooLong) {
+            clearError();
+        }
+    });
+}
+
 bool LabeledField::validate()
 {
-    const std::optional<QString> problem = m_validator ? m_validator(text()) : std::nullopt;
+    std::optional<QString> problem;
+    if (m_maxChars > 0 && text().size() > m_maxChars)
+        problem = m_tooLong;
+    else if (m_validator)
+        problem = m_validator(text());
     if (!problem) {
         clearError();
         return true;
@@ -90,7 +120,9 @@ void LabeledField::makeSecret(const QString &showLabel, const QString &hideLabel
     if (!m_reveal) {
         m_reveal = new IconButton(QStringLiteral("visibility"), showLabel, 20, m_input);
         m_reveal->setObjectName(m_input->objectName() + QStringLiteral("-reveal"));
-        m_reveal->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab right after the input, so the keyboard can show the text too.
+        m_reveal->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(m_input, m_reveal);
         auto *row = new QHBoxLayout(m_input);
         row->setContentsMargins(4, 0, 4, 0);
         row->addStretch(1);
@@ -130,4 +162,18 @@ void LabeledField::setInputRule(std::function<QString(const QString &)> rule)
                 m_input->setText(shaped);
                 m_input->setCursorPosition(int(shaped.size()));
             });
+}
+
+void LabeledField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A message on show is worded again in the new language.
+    if (event->type() == QEvent::LanguageChange && m_input->hasError())
+        validate();
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        m_label->setAlignment(readingAlignment());
+        m_message->setAlignment(readingAlignment(Qt::AlignTop));
+        if (m_reveal)
+            refreshReveal();
+    }
 }

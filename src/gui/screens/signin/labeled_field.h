@@ -23,11 +23,16 @@ public:
     LabeledField(const QString &label, const QString &objectName, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(LabeledField)
 
+    // The label above the input, also the input's accessible name.
+    void setLabel(const QString &label);
     TextField *input() const { return m_input; }
     QString text() const;
     void setText(const QString &text);
 
     void setValidator(Validator validator) { m_validator = std::move(validator); }
+    // Texts longer than `maxChars` are refused with `tooLong`, shown as soon as such a text is
+    // typed or pasted (before the validator's rules).
+    void setLimit(int maxChars, const QString &tooLong);
     // Runs the validator and shows its message; true when the text passes.
     bool validate();
     void clearError();
@@ -35,7 +40,8 @@ public:
     // A muted line under the input while no message is shown.
     void setNote(const QString &note);
 
-    // Hides the text behind an eye button labelled `showLabel` / `hideLabel`.
+    // Hides the text behind an eye button labelled `showLabel` / `hideLabel`; called again, it
+    // only gives the button the new labels.
     void makeSecret(const QString &showLabel, const QString &hideLabel);
     bool revealed() const { return m_revealed; }
     IconButton *revealButton() const { return m_reveal; }
@@ -48,6 +54,9 @@ signals:
     void submitted();
     void textChanged(const QString &text);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showMessage(const QString &message, bool error);
     void refreshReveal();
@@ -57,6 +66,8 @@ private:
     Label *m_message;
     IconButton *m_reveal = nullptr;
     Validator m_validator;
+    int m_maxChars = 0;
+    QString m_tooLong;
     QString m_note;
     QString m_showLabel;
     QString m_hideLabel;

@@ -7,8 +7,10 @@
 #include "screens/signin/labeled_field.h"
 #include "screens/signin/primary_button.h"
 #include "screens/signin/sign_in_error_text.h"
+#include "screens/signin/sign_in_limits.h"
 #include "theme/theme.h"
 #include "util/async.h"
+#include "widgets/app_bar.h"
 #include "widgets/label.h"
 #include "widgets/text_button.h"
 #include "widgets/text_field.h"
@@ -44,8 +46,7 @@ Label *centredText(const QString &text)
 } // namespace
 
 LoginCodeScreen::LoginCodeScreen(SignInContext context, QWidget *parent)
-    : SignInPage(AppLocalizations::current()->lcTitle(), QStringLiteral("login-code-screen"), 480,
-                 parent)
+    : SignInPage(QString(), QStringLiteral("login-code-screen"), 480, parent)
     , m_context(std::move(context))
 {
     m_stages = new QStackedWidget;
@@ -55,24 +56,42 @@ LoginCodeScreen::LoginCodeScreen(SignInContext context, QWidget *parent)
     column()->addWidget(m_stages);
     column()->addStretch(1);
     connect(m_context.account, &AccountProvider::changed, this, &LoginCodeScreen::refresh);
+    retranslate();
+    setFocusProxy(m_email->input());
+}
+
+void LoginCodeScreen::retranslate()
+{
+    SignInPage::retranslate();
+    const auto l10n = AppLocalizations::current();
+    appBar()->setTitle(l10n->lcTitle());
+    m_emailIntro->setText(l10n->lcIntroEmail());
+    m_email->setLabel(l10n->lcEmail());
+    m_email->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
+    m_send->setLabel(l10n->lcSendCode());
+    m_sentNotice->setText(l10n->lcSentNotice());
+    m_code->setLabel(l10n->lcCode());
+    m_signIn->setLabel(l10n->lcSignIn());
+    m_resend->setText(l10n->lcResend());
+    m_changeEmail->setText(l10n->lcChangeEmail());
     refresh();
 }
 
 QWidget *LoginCodeScreen::buildEmailStage()
 {
-    const auto l10n = AppLocalizations::current();
     auto *stage = new QWidget;
     auto *col = new QVBoxLayout(stage);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(Theme::current().spacing.lg);
-    col->addWidget(centredText(l10n->lcIntroEmail()));
-    m_email = new LabeledField(l10n->lcEmail(), QStringLiteral("login-code-email"));
+    m_emailIntro = centredText(QString());
+    col->addWidget(m_emailIntro);
+    m_email = new LabeledField(QString(), QStringLiteral("login-code-email"));
     m_email->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
     m_email->setValidator(&requiredTrimmed);
     col->addWidget(m_email);
     m_emailError = errorLine(QStringLiteral("login-code-email-error"));
     col->addWidget(m_emailError);
-    m_send = new PrimaryButton(QStringLiteral("login-code-send"), l10n->lcSendCode(), 48);
+    m_send = new PrimaryButton(QStringLiteral("login-code-send"), QString(), 48);
     col->addWidget(m_send);
     col->addStretch(1);
     const auto run = [this] {
@@ -86,19 +105,18 @@ QWidget *LoginCodeScreen::buildEmailStage()
 
 QWidget *LoginCodeScreen::buildCodeStage()
 {
-    const auto l10n = AppLocalizations::current();
     const Theme &theme = Theme::current();
     auto *stage = new QWidget;
     auto *col = new QVBoxLayout(stage);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(theme.spacing.lg);
-    auto *notice = centredText(l10n->lcSentNotice());
-    notice->setTone(Label::Tone::normal);
-    col->addWidget(notice);
+    m_sentNotice = centredText(QString());
+    m_sentNotice->setTone(Label::Tone::normal);
+    col->addWidget(m_sentNotice);
     m_codeIntro = centredText(QString());
     m_codeIntro->setObjectName(QStringLiteral("login-code-intro"));
     col->addWidget(m_codeIntro);
-    m_code = new LabeledField(l10n->lcCode(), QStringLiteral("login-code-code"));
+    m_code = new LabeledField(QString(), QStringLiteral("login-code-code"));
     TextField *input = m_code->input();
     input->setPlaceholderText(QStringLiteral("000000"));
     input->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
@@ -113,12 +131,12 @@ QWidget *LoginCodeScreen::buildCodeStage()
     col->addWidget(m_code);
     m_codeError = errorLine(QStringLiteral("login-code-code-error"));
     col->addWidget(m_codeError);
-    m_signIn = new PrimaryButton(QStringLiteral("login-code-submit"), l10n->lcSignIn(), 48);
+    m_signIn = new PrimaryButton(QStringLiteral("login-code-submit"), QString(), 48);
     col->addWidget(m_signIn);
-    m_resend = new TextButton(l10n->lcResend());
+    m_resend = new TextButton;
     m_resend->setObjectName(QStringLiteral("login-code-resend"));
     col->addWidget(m_resend, 0, Qt::AlignHCenter);
-    m_changeEmail = new TextButton(l10n->lcChangeEmail());
+    m_changeEmail = new TextButton;
     m_changeEmail->setObjectName(QStringLiteral("login-code-change-email"));
     m_changeEmail->setTone(KitButton::Tone::muted);
     col->addWidget(m_changeEmail, 0, Qt::AlignHCenter);

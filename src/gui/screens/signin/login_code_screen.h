@@ -26,6 +26,9 @@ public:
     QCoro::Task<void> submitCode();
     void changeEmail();
 
+protected:
+    void retranslate() override;
+
 private:
     QWidget *buildEmailStage();
     QWidget *buildCodeStage();
@@ -39,6 +42,8 @@ private:
     Label *m_emailError;
     Label *m_codeError;
     Label *m_codeIntro;
+    Label *m_emailIntro;
+    Label *m_sentNotice;
     PrimaryButton *m_send;
     PrimaryButton *m_signIn;
     TextButton *m_resend;

@@ -1,6 +1,7 @@
 #include "screens/signin/login_hero.h"
 
 #include "account/account_provider.h"
+#include "account/server_url_rule.h"
 #include "l10n/app_localizations.h"
 #include "screens/signin/brand_mark.h"
 #include "theme/theme.h"
@@ -10,18 +11,35 @@
 #include "widgets/snack_bar_host.h"
 #include "widgets/text_field.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <memory>
+
+namespace {
+QString refusalText(ServerUrlRule::Problem problem)
+{
+    const auto l10n = AppLocalizations::current();
+    switch (problem) {
+    case ServerUrlRule::Problem::hiddenCharacters:
+        return l10n->qaServerHiddenCharacters();
+    case ServerUrlRule::Problem::notAnAddress:
+        return l10n->qaServerInvalid();
+    case ServerUrlRule::Problem::notHttps:
+        break;
+    }
+    return l10n->qaServerRefused();
+}
+} // namespace
 
 LoginHero::LoginHero(AccountProvider &account, const QString &brandName, const QString &logoUrl,
                      QWidget *parent)
     : QWidget(parent)
     , m_account(account)
     , m_mark(new BrandMark(88))
-    , m_name(new Label(brandName.isEmpty() ? AppLocalizations::current()->appTitle() : brandName,
-                       Label::Style::headlineSmall))
+    , m_name(new Label(QString(), Label::Style::headlineSmall))
+    , m_brandName(brandName)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -33,6 +51,24 @@ LoginHero::LoginHero(AccountProvider &account, const QString &brandName, const Q
     m_mark->setLogoUrl(logoUrl);
     connect(m_mark, &BrandMark::longPressed, this,
             [this] { startDetached(showServerDialog(), QStringLiteral("server dialog")); });
+    retranslate();
+}
+
+void LoginHero::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    const QString name = m_brandName.isEmpty() ? l10n->appTitle() : m_brandName;
+    m_name->setText(name);
+    m_mark->setAccessibleName(name);
+    // The way to the hidden dialog for those who cannot press long: its press action.
+    m_mark->setAccessibleDescription(l10n->qaServerTitle());
+}
+
+void LoginHero::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QCoro::Task<void> LoginHero::showServerDialog()
@@ -66,16 +102,18 @@ QCoro::Task<void> LoginHero::showServerDialog()
 
     // The input's text when Save was chosen; it outlives the dialog.
     auto typed = std::make_shared<QString>();
-    const QString refusedText = l10n->qaServerRefused();
     DialogAction save{l10n->save(), QStringLiteral("save"), DialogAction::Kind::filled,
                       QStringLiteral("server-save"), true};
-    save.accepts = [input, refusal, typed, refusedText] {
-        // Only an address the account holder accepts may replace the current one.
+    save.accepts = [input, refusal, typed] {
+        // Only an address the account holder accepts may replace the current one; the refusal
+        // says what is wrong with it.
         const QString text = input->text().trimmed();
-        if (!text.isEmpty() && AccountProvider::serverUrlProblem(text)) {
+        if (const auto problem = ServerUrlRule::check(text)) {
             input->setError(true);
-            refusal->setText(refusedText);
+            refusal->setText(refusalText(*problem));
             refusal->show();
+            // The dialog was sized without the line: make room for it under the field.
+            refusal->window()->adjustSize();
             return false;
         }
         *typed = text;

@@ -23,8 +23,14 @@ public:
     // Asks for a new server address and applies it; completes when the dialog is closed.
     QCoro::Task<void> showServerDialog();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+
     AccountProvider &m_account;
     BrandMark *m_mark;
     Label *m_name;
+    QString m_brandName;
 };

@@ -17,6 +17,7 @@
 #include "screens/signin/scroll_column.h"
 #include "screens/signin/sign_in_error_text.h"
 #include "screens/signin/sign_in_language.h"
+#include "screens/signin/sign_in_limits.h"
 #include "theme/theme.h"
 #include "tunnel/server_fronts.h"
 #include "util/async.h"
@@ -25,6 +26,8 @@
 #include "widgets/segmented_button.h"
 #include "widgets/text_field.h"
 
+#include <QContextMenuEvent>
+#include <QEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -44,7 +47,6 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
     , m_context(std::move(context))
 {
     setObjectName(QStringLiteral("login-screen"));
-    const auto l10n = AppLocalizations::current();
     const Theme &theme = Theme::current();
     AccountProvider &account = *m_context.account;
 
@@ -61,7 +63,7 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
     auto *card = new Card;
     card->setObjectName(QStringLiteral("login-card"));
     card->body()->setSpacing(theme.spacing.lg);
-    m_tabs = new SegmentedButton({l10n->tabSignIn(), l10n->tabSignUp()});
+    m_tabs = new SegmentedButton({QString(), QString()});
     m_tabs->setObjectName(QStringLiteral("login-tabs"));
     card->body()->addWidget(m_tabs);
     m_forms = new QStackedWidget;
@@ -77,7 +79,8 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
         m_forms->setCurrentIndex(index);
     });
     connect(&account, &AccountProvider::changed, this, &LoginScreen::refresh);
-    refresh();
+    retranslate();
+    setFocusProxy(m_loginEmail->input());
 
     // After the first frame: a holder without any address gets the built-in one.
     QTimer::singleShot(0, this, [this] {
@@ -99,9 +102,48 @@ std::optional<QString> LoginScreen::emailProblem(const QString &text) const
     return std::nullopt;
 }
 
-QWidget *LoginScreen::buildSignInForm()
+void LoginScreen::retranslate()
 {
     const auto l10n = AppLocalizations::current();
+    m_tabs->setLabels({l10n->tabSignIn(), l10n->tabSignUp()});
+    m_loginPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    m_loginSubmit->setLabel(l10n->lgSignIn());
+    m_loginDivider->setCaption(l10n->lgOtherWays());
+    const QList<MethodCell *> &first = m_signInRows[0]->cells();
+    first[0]->setLabel(l10n->lcEntry());
+    first[1]->setLabel(l10n->lgPassphrase());
+    m_signInRows[1]->cells()[1]->setLabel(l10n->lgScanQr());
+    m_signupPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    // The limits' messages are texts of the language too.
+    for (LabeledField *email : {m_loginEmail, m_signupEmail})
+        email->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
+    for (LabeledField *password : {m_loginPassword, m_signupPassword})
+        password->setLimit(SignInLimits::password, l10n->fieldTooLong(SignInLimits::password));
+    m_signupSubmit->setLabel(l10n->signUpEmailButton());
+    m_signupDivider->setCaption(l10n->signUpDividerOr());
+    m_signUpRow->cells()[0]->setLabel(l10n->lgPassphrase());
+    refresh();
+}
+
+void LoginScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void LoginScreen::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    startDetached(m_hero->showServerDialog(), QStringLiteral("server dialog"));
+}
+
+QWidget *LoginScreen::buildSignInForm()
+{
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -114,24 +156,26 @@ QWidget *LoginScreen::buildSignInForm()
     column->addWidget(m_loginEmail);
     m_loginPassword =
         new LabeledField(QStringLiteral("Password"), QStringLiteral("login-password"));
-    m_loginPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    m_loginPassword->makeSecret(QString(), QString());
     m_loginPassword->setValidator(&required);
     column->addWidget(m_loginPassword);
     m_loginError = new ErrorBanner(QStringLiteral("login-error"));
     column->addWidget(m_loginError);
-    m_loginSubmit = new PrimaryButton(QStringLiteral("login-submit"), l10n->lgSignIn());
+    m_loginSubmit = new PrimaryButton(QStringLiteral("login-submit"), QString());
     column->addWidget(m_loginSubmit);
     column->addSpacing(Theme::current().spacing.xs);
-    column->addWidget(new OrDivider(l10n->lgOtherWays()));
+    m_loginDivider = new OrDivider(QString());
+    column->addWidget(m_loginDivider);
 
     auto *codeCell =
-        new MethodCell(QStringLiteral("mail"), l10n->lcEntry(), QStringLiteral("login-with-code"));
-    auto *passphraseCell = new MethodCell(QStringLiteral("key"), l10n->lgPassphrase(),
-                                          QStringLiteral("login-with-passphrase"));
+        new MethodCell(QStringLiteral("mail"), QString(), QStringLiteral("login-with-code"));
+    auto *passphraseCell =
+        new MethodCell(QStringLiteral("key"), QString(), QStringLiteral("login-with-passphrase"));
+    // "QR" reads the same in every language.
     auto *qrCell =
         new MethodCell(QStringLiteral("qr_code"), QStringLiteral("QR"), QStringLiteral("login-qr"));
-    auto *scanCell = new MethodCell(QStringLiteral("qr_scanner"), l10n->lgScanQr(),
-                                    QStringLiteral("login-scan-qr"));
+    auto *scanCell =
+        new MethodCell(QStringLiteral("qr_scanner"), QString(), QStringLiteral("login-scan-qr"));
     m_signInRows = {new MethodRow({codeCell, passphraseCell}), new MethodRow({qrCell, scanCell})};
     for (MethodRow *row : m_signInRows)
         column->addWidget(row);
@@ -160,7 +204,6 @@ QWidget *LoginScreen::buildSignInForm()
 
 QWidget *LoginScreen::buildSignUpForm()
 {
-    const auto l10n = AppLocalizations::current();
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -173,26 +216,26 @@ QWidget *LoginScreen::buildSignUpForm()
     column->addWidget(m_signupEmail);
     m_signupPassword =
         new LabeledField(QStringLiteral("Password"), QStringLiteral("signup-password"));
-    m_signupPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
-    m_signupPassword->setValidator(
-        [weak = l10n->passwordTooWeak()](const QString &t) -> std::optional<QString> {
-            if (t.isEmpty())
-                return QStringLiteral("required");
-            if (t.size() < 8)
-                return weak;
-            return std::nullopt;
-        });
+    m_signupPassword->makeSecret(QString(), QString());
+    m_signupPassword->setValidator([](const QString &t) -> std::optional<QString> {
+        if (t.isEmpty())
+            return QStringLiteral("required");
+        if (t.size() < 8)
+            return AppLocalizations::current()->passwordTooWeak();
+        return std::nullopt;
+    });
     column->addWidget(m_signupPassword);
     m_referral = new ReferralCodeField(m_context.previewReferral, m_context.referralTimings);
     column->addWidget(m_referral);
     m_signupError = new ErrorBanner(QStringLiteral("signup-error"));
     column->addWidget(m_signupError);
-    m_signupSubmit = new PrimaryButton(QStringLiteral("signup-submit"), l10n->signUpEmailButton());
+    m_signupSubmit = new PrimaryButton(QStringLiteral("signup-submit"), QString());
     column->addWidget(m_signupSubmit);
     column->addSpacing(Theme::current().spacing.xs);
-    column->addWidget(new OrDivider(l10n->signUpDividerOr()));
-    auto *passphraseCell = new MethodCell(QStringLiteral("key"), l10n->lgPassphrase(),
-                                          QStringLiteral("signup-with-passphrase"));
+    m_signupDivider = new OrDivider(QString());
+    column->addWidget(m_signupDivider);
+    auto *passphraseCell =
+        new MethodCell(QStringLiteral("key"), QString(), QStringLiteral("signup-with-passphrase"));
     m_signUpRow = new MethodRow({passphraseCell});
     column->addWidget(m_signUpRow);
     column->addStretch(1);

@@ -9,7 +9,9 @@
 class ErrorBanner;
 class LabeledField;
 class LoginHero;
+class MethodCell;
 class MethodRow;
+class OrDivider;
 class PrimaryButton;
 class QStackedWidget;
 class ReferralCodeField;
@@ -39,7 +41,14 @@ public:
     QCoro::Task<void> submitSignup();
     QCoro::Task<void> signInByScanningQr();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    // The Menu key (or Shift+F10) opens the server-address dialog, as a long press on the logo.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
+    // Every text of the screen, from the catalogue of the language shown.
+    void retranslate();
     QWidget *buildSignInForm();
     QWidget *buildSignUpForm();
     void refresh();
@@ -54,11 +63,13 @@ private:
     LabeledField *m_loginPassword;
     ErrorBanner *m_loginError;
     PrimaryButton *m_loginSubmit;
+    OrDivider *m_loginDivider;
     QList<MethodRow *> m_signInRows;
     LabeledField *m_signupEmail;
     LabeledField *m_signupPassword;
     ReferralCodeField *m_referral;
     ErrorBanner *m_signupError;
     PrimaryButton *m_signupSubmit;
+    OrDivider *m_signupDivider;
     MethodRow *m_signUpRow;
 };

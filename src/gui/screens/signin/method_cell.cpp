@@ -17,13 +17,19 @@ MethodCell::MethodCell(const QString &iconName, const QString &label, const QStr
     : QAbstractButton(parent)
     , m_iconName(iconName)
 {
-    setText(label);
     setObjectName(objectName);
-    setAccessibleName(label);
-    setToolTip(label);
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MethodCell::setLabel(const QString &label)
+{
+    setText(label);
+    setAccessibleName(label);
+    setToolTip(label);
+    update();
 }
 
 QSize MethodCell::sizeHint() const

@@ -14,6 +14,8 @@ public:
                QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(MethodCell)
 
+    // The label, also the tool tip and the accessible name.
+    void setLabel(const QString &label);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

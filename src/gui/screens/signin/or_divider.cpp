@@ -8,11 +8,17 @@
 
 OrDivider::OrDivider(const QString &caption, QWidget *parent)
     : QWidget(parent)
+    , m_caption(new Label(caption, Label::Style::labelMedium, Label::Tone::muted))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::current().spacing.md);
     row->addWidget(new Divider, 1, Qt::AlignVCenter);
-    row->addWidget(new Label(caption, Label::Style::labelMedium, Label::Tone::muted));
+    row->addWidget(m_caption);
     row->addWidget(new Divider, 1, Qt::AlignVCenter);
+}
+
+void OrDivider::setCaption(const QString &caption)
+{
+    m_caption->setText(caption);
 }

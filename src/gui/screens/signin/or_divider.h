@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class Label;
+
 // A horizontal rule with a caption in its middle.
 class OrDivider final : public QWidget
 {
@@ -11,4 +13,9 @@ class OrDivider final : public QWidget
 public:
     explicit OrDivider(const QString &caption, QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(OrDivider)
+
+    void setCaption(const QString &caption);
+
+private:
+    Label *m_caption;
 };

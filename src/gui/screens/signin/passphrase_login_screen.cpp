@@ -8,6 +8,7 @@
 #include "screens/signin/sign_in_error_text.h"
 #include "screens/signin/sign_in_language.h"
 #include "util/async.h"
+#include "widgets/app_bar.h"
 #include "widgets/label.h"
 #include "widgets/text_field.h"
 
@@ -23,29 +24,25 @@ std::optional<QString> requiredTrimmed(const QString &text)
 } // namespace
 
 PassphraseLoginScreen::PassphraseLoginScreen(SignInContext context, QWidget *parent)
-    : SignInPage(AppLocalizations::current()->pliTitle(), QStringLiteral("passphrase-login-screen"),
-                 480, parent)
+    : SignInPage(QString(), QStringLiteral("passphrase-login-screen"), 480, parent)
     , m_context(std::move(context))
+    , m_intro(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
 {
-    const auto l10n = AppLocalizations::current();
-    auto *intro = new Label(l10n->pliIntro(), Label::Style::bodyMedium, Label::Tone::muted);
-    intro->setAlignment(Qt::AlignCenter);
-    intro->setWordWrap(true);
-    column()->addWidget(intro);
+    m_intro->setAlignment(Qt::AlignCenter);
+    m_intro->setWordWrap(true);
+    column()->addWidget(m_intro);
 
-    m_number =
-        new LabeledField(l10n->pliAccountNumber(), QStringLiteral("passphrase-login-number"));
+    m_number = new LabeledField(QString(), QStringLiteral("passphrase-login-number"));
     m_number->input()->setPlaceholderText(QStringLiteral("K7M3-X9YA"));
     m_number->input()->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     m_number->setInputRule(&AccountNumberFormatter::format);
     m_number->setValidator(&requiredTrimmed);
     column()->addWidget(m_number);
 
-    m_passphrase =
-        new LabeledField(l10n->pliPassphrase(), QStringLiteral("passphrase-login-passphrase"));
+    m_passphrase = new LabeledField(QString(), QStringLiteral("passphrase-login-passphrase"));
     m_passphrase->input()->setPlaceholderText(QStringLiteral("word-word-word-word-word"));
     m_passphrase->input()->setInputMethodHints(Qt::ImhNoPredictiveText);
-    m_passphrase->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    m_passphrase->makeSecret(QString(), QString());
     m_passphrase->setValidator(&requiredTrimmed);
     column()->addWidget(m_passphrase);
 
@@ -56,7 +53,7 @@ PassphraseLoginScreen::PassphraseLoginScreen(SignInContext context, QWidget *par
     m_error->hide();
     column()->addWidget(m_error);
 
-    m_signIn = new PrimaryButton(QStringLiteral("passphrase-login-submit"), l10n->pliSignIn(), 48);
+    m_signIn = new PrimaryButton(QStringLiteral("passphrase-login-submit"), QString(), 48);
     column()->addWidget(m_signIn);
     column()->addStretch(1);
 
@@ -69,6 +66,20 @@ PassphraseLoginScreen::PassphraseLoginScreen(SignInContext context, QWidget *par
     connect(m_passphrase, &LabeledField::submitted, this, run);
     connect(m_signIn, &PrimaryButton::clicked, this, run);
     connect(m_context.account, &AccountProvider::changed, this, &PassphraseLoginScreen::refresh);
+    retranslate();
+    setFocusProxy(m_number->input());
+}
+
+void PassphraseLoginScreen::retranslate()
+{
+    SignInPage::retranslate();
+    const auto l10n = AppLocalizations::current();
+    appBar()->setTitle(l10n->pliTitle());
+    m_intro->setText(l10n->pliIntro());
+    m_number->setLabel(l10n->pliAccountNumber());
+    m_passphrase->setLabel(l10n->pliPassphrase());
+    m_passphrase->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    m_signIn->setLabel(l10n->pliSignIn());
     refresh();
 }
 

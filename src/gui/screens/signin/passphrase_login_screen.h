@@ -21,10 +21,14 @@ public:
 
     QCoro::Task<void> submit();
 
+protected:
+    void retranslate() override;
+
 private:
     void refresh();
 
     SignInContext m_context;
+    Label *m_intro;
     LabeledField *m_number;
     LabeledField *m_passphrase;
     Label *m_error;

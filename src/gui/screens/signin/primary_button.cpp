@@ -19,12 +19,18 @@ PrimaryButton::PrimaryButton(const QString &objectName, const QString &label, in
     m_button->setObjectName(objectName);
     m_button->setFixedHeight(height);
     m_button->setAccessibleName(label);
-    m_spinner->setColor(Theme::current().colors.onPrimary);
     m_spinner->hide();
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (!m_busy && m_enabled)
             emit clicked();
     });
+}
+
+void PrimaryButton::setLabel(const QString &label)
+{
+    m_label = label;
+    m_button->setAccessibleName(label);
+    refresh();
 }
 
 void PrimaryButton::setBusy(bool busy)
@@ -43,7 +49,6 @@ void PrimaryButton::refresh()
 {
     m_button->setText(m_busy ? QString() : m_label);
     m_button->setEnabled(m_enabled && !m_busy);
-    m_spinner->setColor(Theme::current().colors.primary);
     m_spinner->setVisible(m_busy);
     m_spinner->raise();
 }

@@ -17,6 +17,7 @@ public:
                   QWidget *parent = nullptr);
     Q_DISABLE_COPY_MOVE(PrimaryButton)
 
+    void setLabel(const QString &label);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // Disabled also while busy.

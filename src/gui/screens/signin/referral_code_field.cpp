@@ -4,11 +4,13 @@
 #include "screens/signin/labeled_field.h"
 #include "screens/signin/referral_code.h"
 #include "theme/theme.h"
+#include "widgets/icon_label.h"
 #include "widgets/icons.h"
 #include "widgets/label.h"
 #include "widgets/text_button.h"
 #include "widgets/text_field.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -17,26 +19,27 @@ ReferralCodeField::ReferralCodeField(ReferralPreviewModel::PreviewSource preview
     : QWidget(parent)
     , m_model(std::move(previewSource), timings)
 {
-    const auto l10n = AppLocalizations::current();
     const Theme &theme = Theme::current();
     setObjectName(QStringLiteral("referral-code-field"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme.spacing.sm);
 
-    m_link = new TextButton(l10n->referralHaveCode());
+    m_link = new TextButton;
     m_link->setObjectName(QStringLiteral("signup-referral-link"));
     m_link->setIconName(QStringLiteral("gift"));
     m_link->setCompact(true);
     column->addWidget(m_link, 0, Qt::AlignLeading);
 
-    m_field = new LabeledField(l10n->referralCodeLabel(), QStringLiteral("signup-referral-code"));
-    m_field->setNote(l10n->referralCodeOptional());
-    m_field->input()->addAction(Icons::icon(QStringLiteral("gift"), theme.muted(), 18),
-                                QLineEdit::LeadingPosition);
+    m_field = new LabeledField(QString(), QStringLiteral("signup-referral-code"));
+    m_gift = m_field->input()->addAction(Icons::icon(QStringLiteral("gift"), theme.muted(), 18),
+                                         QLineEdit::LeadingPosition);
     m_field->setInputRule(&ReferralCode::filter);
-    m_field->setValidator([text = l10n->referralCodeInvalidFormat()](const QString &value) {
-        return ReferralCode::valid(value) ? std::nullopt : std::optional<QString>(text);
+    m_field->setValidator([](const QString &value) {
+        return ReferralCode::valid(value)
+                   ? std::nullopt
+                   : std::optional<QString>(
+                         AppLocalizations::current()->referralCodeInvalidFormat());
     });
     m_field->hide();
     column->addWidget(m_field);
@@ -45,10 +48,7 @@ ReferralCodeField::ReferralCodeField(ReferralPreviewModel::PreviewSource preview
     auto *line = new QHBoxLayout(m_discount);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(theme.spacing.sm);
-    auto *check = new QLabel;
-    check->setPixmap(
-        Icons::pixmap(QStringLiteral("check"), theme.colors.primary, 18, devicePixelRatioF()));
-    line->addWidget(check);
+    line->addWidget(new IconLabel(QStringLiteral("check"), 18, Inks::primary));
     m_discountText = new Label(QString(), Label::Style::bodyMedium, Label::Tone::primary);
     m_discountText->setObjectName(QStringLiteral("signup-referral-discount"));
     m_discountText->setWordWrap(true);
@@ -60,6 +60,25 @@ ReferralCodeField::ReferralCodeField(ReferralPreviewModel::PreviewSource preview
     connect(m_field, &LabeledField::textChanged, this,
             [this](const QString &text) { m_model.onChanged(text); });
     connect(&m_model, &ReferralPreviewModel::changed, this, &ReferralCodeField::refreshPreview);
+    retranslate();
+}
+
+void ReferralCodeField::retranslate()
+{
+    const auto l10n = AppLocalizations::current();
+    m_link->setText(l10n->referralHaveCode());
+    m_field->setLabel(l10n->referralCodeLabel());
+    m_field->setNote(l10n->referralCodeOptional());
+    refreshPreview();
+}
+
+void ReferralCodeField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::StyleChange)
+        m_gift->setIcon(Icons::icon(QStringLiteral("gift"), Theme::current().muted(), 18));
 }
 
 QString ReferralCodeField::code() const

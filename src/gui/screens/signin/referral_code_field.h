@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Label;
+class QAction;
 class LabeledField;
 class TextButton;
 
@@ -35,7 +36,11 @@ public:
     QString discountText() const;
     ReferralPreviewModel &model() { return m_model; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void refreshPreview();
 
     ReferralPreviewModel m_model;
@@ -43,5 +48,6 @@ private:
     LabeledField *m_field;
     QWidget *m_discount;
     Label *m_discountText;
+    QAction *m_gift;
     bool m_expanded = false;
 };

@@ -11,6 +11,8 @@ ScrollColumn::ScrollColumn(int maxWidth, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: it scrolls to whatever inside takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     const Spacing &s = Theme::current().spacing;
     auto *canvas = new QWidget;
     auto *row = new QHBoxLayout(canvas);

@@ -8,7 +8,7 @@
 QString signInLanguage(const QString &localeName)
 {
     static const QStringList known{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("zh"),
-                                   QStringLiteral("fa"), QStringLiteral("kk")};
+                                   QStringLiteral("fa")};
     const QString language = LocaleId::fromString(localeName).language.toLower();
     return known.contains(language) ? language : QString();
 }

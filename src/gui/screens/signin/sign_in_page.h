@@ -6,7 +6,8 @@ class AppBar;
 class QVBoxLayout;
 
 // The frame of a page pushed from the sign-in screen: an app bar with the title and a back arrow
-// over one centred scrolling column of at most `maxWidth`.
+// over one centred scrolling column of at most `maxWidth`. A page sets its texts in
+// retranslate(), which runs again on every change of language.
 class SignInPage : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ protected:
                QWidget *parent = nullptr);
 
     QVBoxLayout *column() const { return m_column; }
+    // Every text of the page; a page calls it at the end of its constructor. The frame's own
+    // texts (the back button) are set here, so an override calls it first.
+    virtual void retranslate();
+    void changeEvent(QEvent *event) override;
     // Leaves the page, if it is still on a navigator.
     void close(const QVariant &result = {});
 

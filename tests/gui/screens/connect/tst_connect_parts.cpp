@@ -184,6 +184,33 @@ private slots:
                      qPrintable(QStringLiteral("%1 / %2").arg(latinLast).arg(persianLast)));
     }
 
+    // A value wider than its room ends in an ellipsis inside the card, in either direction, and
+    // its whole text stays in the tooltip.
+    void longTrustValuesElide_data() { trustValuesShareTheCardsTrailingEdge_data(); }
+    void longTrustValuesElide()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        const QString value =
+            QStringLiteral("a-very-long-exit-node-name.example.test · 203.0.113.250");
+        QWidget host;
+        host.setLayoutDirection(direction);
+        auto *card = new TrustCard(&host);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(card);
+        card->setRows({{QStringLiteral("exit"), QStringLiteral("Exit"), value}});
+        host.resize(220, 80);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *shown = card->findChild<Label *>(QStringLiteral("trust_exit"));
+        QVERIFY(shown->fontMetrics().horizontalAdvance(value) > shown->contentsRect().width());
+        QVERIFY(shown->elides());
+        QCOMPARE(shown->toolTip(), value);
+        QVERIFY(card->rect().contains(
+            shown->geometry().translated(shown->parentWidget()->mapTo(card, QPoint()))));
+        const QStringList clipped = Screenshots::clippedTexts(&host);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+    }
+
     void figuresKeepTheirSizeWhileOnlyDigitsChange()
     {
         QWidget host;

@@ -12,6 +12,7 @@
 
 #include "connect_rig.h"
 #include "support/screenshot.h"
+#include "util/async.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,6 +85,42 @@ private slots:
         QVERIFY(!screen.uptimeTickerRunning());
     }
 
+    // Enter and Space press either power button; a screen reader hears its name and, as its
+    // description, the state the screen shows.
+    void powerButtonTakesTheKeyboardAndTellsTheState_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("logo, Enter") << false << Qt::Key_Return;
+        QTest::newRow("logo, Space") << false << Qt::Key_Space;
+        QTest::newRow("partner ring, Enter") << true << Qt::Key_Enter;
+        QTest::newRow("partner ring, Space") << true << Qt::Key_Space;
+    }
+    void powerButtonTakesTheKeyboardAndTellsTheState()
+    {
+        QFETCH(bool, partner);
+        QFETCH(Qt::Key, key);
+        ConnectRig rig;
+        rig.accounts.sim.usePartnerBrand(partner);
+        rig.start(true, {testConfig(loopServer(1))});
+        ConnectScreen &screen = rig.show();
+        QTRY_COMPARE(rig.brand->brand().isPartner(), partner);
+        QTRY_COMPARE(qobject_cast<PartnerPowerButton *>(screen.powerButton()) != nullptr, partner);
+        QWidget *button = screen.powerButton();
+        const auto texts = AppLocalizations::current();
+        QCOMPARE(button->accessibleName(), texts->cnPowerLabel());
+        QCOMPARE(button->accessibleDescription(), labelText(rig, u"connect_state_text"_qs));
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, key);
+        QTRY_COMPARE(rig.tunnel().state(), TunnelState::connected);
+        QTRY_COMPARE(button->accessibleDescription(), QStringLiteral("Connected"));
+        QTest::keyClick(button, key);
+        QTRY_COMPARE(rig.tunnel().state(), TunnelState::disconnected);
+        QTRY_COMPARE(button->accessibleDescription(), QStringLiteral("Not connected"));
+    }
+
     void errorShowsTheLineCopiesItAndPressReconnects()
     {
         ConnectRig rig;
@@ -144,6 +181,45 @@ private slots:
         QTRY_VERIFY(rig.snack->currentText().endsWith(QStringLiteral("servers updated")));
         QVERIFY(!rig.accounts.requests().isEmpty());
         QCOMPARE(rig.tunnels.count(QStringLiteral("TavrinStartDesktopVPN")), 0);
+    }
+
+    void aFailedFetchAtSignInIsShownWithoutAPress()
+    {
+        ConnectRig rig;
+        rig.accounts.sim.addFault(fault(SimFault::Kind::Status, "GET", "/v1/me/config"));
+        rig.start(true, {});
+        QVERIFY(!rig.account().serverConfig());
+        rig.show();
+        const QString failed =
+            QStringLiteral("Could not refresh. Check the connection and try again");
+        QTRY_COMPARE(rig.snack->currentText(), failed);
+        // Once: later notifications while still without servers say nothing more.
+        rig.snack->hideCurrent();
+        emit rig.account().changed();
+        emit rig.tunnel().changed();
+        QCOMPARE(rig.snack->currentText(), QString());
+        QCOMPARE(rig.snack->queuedCount(), 0);
+    }
+
+    void aPressDuringARefreshIsAnsweredWhenItEnds()
+    {
+        ConnectRig rig;
+        rig.start(true, {});
+        rig.show();
+        SimFault slow = fault(SimFault::Kind::SlowHead, "GET", "/v1/me", 1);
+        slow.delayMs = 300;
+        rig.accounts.sim.addFault(slow);
+        rig.accounts.sim.clearJournal();
+        // A refresh someone else started (the routes screen's pull, an earlier press).
+        startDetached(rig.account().refreshNow(), QStringLiteral("test refresh"));
+        QVERIFY(rig.account().manualRefreshInFlight());
+
+        press(rig);
+        QCOMPARE(rig.snack->currentText(), QStringLiteral("No servers yet"));
+        QTRY_VERIFY(!rig.account().manualRefreshInFlight());
+        QTRY_VERIFY(rig.snack->currentText().endsWith(QStringLiteral("servers updated")));
+        // Answered by the refresh under way, not refused as one in flight nor run twice.
+        QCOMPARE(rig.accounts.requests().count(QStringLiteral("GET /v1/me")), 1);
     }
 
     void signedInShowsTheInviteChipThatPulsesUnlessMotionIsReduced()

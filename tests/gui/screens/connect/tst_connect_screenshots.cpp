@@ -6,6 +6,7 @@
 #include "support/screenshot.h"
 
 #include <QApplication>
+#include <QImage>
 
 namespace {
 // A configuration for the first server of the simulator's location list, so the trust card and
@@ -20,8 +21,7 @@ TunnelConfig firstLocation(AccountProvider &account)
     return testConfig(loopServer(1));
 }
 
-// Captures the screen over the rig's holders in every look; each look gets a screen of its own,
-// as a theme or language change rebuilds the screens.
+// Captures the screen over the rig's holders in every look; each look gets a screen built in it.
 void captureAll(ConnectRig &rig, const QString &name, const std::function<void()> &before = {})
 {
     for (const ScreenshotVariant &variant : Screenshots::variants(true)) {
@@ -47,6 +47,45 @@ class TestConnectScreenshots final : public QObject
 
 private slots:
     void init() { ScreenshotVariant{}.apply(); }
+
+    // A screen switched while shown looks exactly like one built in the new look.
+    void liveSwitchMatchesAFreshStart_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        QTest::newRow("light-fa") << ScreenshotVariant{ThemeBrightness::light, u"fa"_qs, false};
+        QTest::newRow("dark-fa") << ScreenshotVariant{ThemeBrightness::dark, u"fa"_qs, false};
+    }
+    void liveSwitchMatchesAFreshStart()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        ConnectRig rig;
+        // The invite chip pulses by the real clock: held still, the two grabs show the same phase.
+        rig.motionReader.value = true;
+        rig.start(true, {});
+        awaitTask(rig.tunnel().addConfig(firstLocation(rig.account())));
+        ConnectScreen *shown = &rig.show(variant.size());
+        QTRY_VERIFY(rig.motion.loaded());
+        Screenshots::settle(50);
+        variant.apply();
+        Screenshots::settle(50);
+        QCOMPARE(rig.screen, shown);
+        const QImage live = rig.window.grab().toImage();
+        Screenshots::save(live, QStringLiteral("connect-live"), variant.suffix());
+        QVERIFY(Screenshots::clippedTexts(shown).isEmpty());
+
+        delete rig.screen;
+        rig.show(variant.size());
+        Screenshots::settle(50);
+        const QImage fresh = rig.window.grab().toImage();
+        Screenshots::save(fresh, QStringLiteral("connect-fresh"), variant.suffix());
+        const QRect area = Screenshots::differingArea(live, fresh);
+        QVERIFY2(area.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ in %2,%3 %4x%5")
+                                                .arg(Screenshots::differingPixels(live, fresh))
+                                                .arg(area.x())
+                                                .arg(area.y())
+                                                .arg(area.width())
+                                                .arg(area.height())));
+    }
 
     void disconnected()
     {

@@ -70,11 +70,49 @@ private slots:
             << inputs(T::disconnected, false, 0, true, false) << Action::refreshServers;
         QTest::newRow("nothing saved, record not loaded")
             << inputs(T::disconnected, false, 0, true) << Action::refreshServers;
+        // A refresh under way answers the press; it never overrides what saved ones do.
+        PowerPress::Inputs running = inputs(T::disconnected, false, 0, true, false);
+        running.refreshRunning = true;
+        QTest::newRow("nothing saved, refresh running") << running << Action::awaitRefresh;
+        running.configCount = 1;
+        QTest::newRow("saved, refresh running") << running << Action::connect;
+        running.configCount = 0;
+        running.accessLapsed = true;
+        QTest::newRow("lapsed, refresh running") << running << Action::accessLapsed;
     }
     void decision()
     {
         QFETCH(PowerPress::Inputs, in);
         QTEST(PowerPress::decide(in), "action");
+    }
+
+    void fetchFailureShows_data()
+    {
+        QTest::addColumn<PowerPress::Inputs>("in");
+        QTest::addColumn<bool>("shows");
+        PowerPress::Inputs failed = inputs(T::disconnected, false, 0, true);
+        failed.configAttempted = true;
+        QTest::newRow("fetch ended without a configuration") << failed << true;
+        PowerPress::Inputs in = failed;
+        in.refreshRunning = true;
+        QTest::newRow("another refresh runs") << in << false;
+        in = failed;
+        in.configHeld = true;
+        QTest::newRow("a configuration is held") << in << false;
+        in = failed;
+        in.configCount = 2;
+        QTest::newRow("servers are saved") << in << false;
+        in = failed;
+        in.configAttempted = false;
+        QTest::newRow("no fetch ended yet") << in << false;
+        in = failed;
+        in.signedIn = false;
+        QTest::newRow("signed out") << in << false;
+    }
+    void fetchFailureShows()
+    {
+        QFETCH(PowerPress::Inputs, in);
+        QTEST(PowerPress::showsFetchFailure(in), "shows");
     }
 
     void refreshMessage_data()

@@ -11,22 +11,25 @@
 
 #include <QLabel>
 
+#include "util/shared_outcome.h"
+
 using namespace std::chrono_literals;
 
 namespace {
 PinLockTimings quick()
 {
-    return {1ms, 1ms, 20ms};
+    return {1ms, 1ms, 20ms, 5ms};
 }
 
-void press(PinLockScreen &screen, const QString &digits)
+// Clicks the keys of `digits`; unless `fast`, each check is answered before the next key.
+void press(PinLockScreen &screen, const QString &digits, bool fast = false)
 {
     for (const QChar d : digits) {
         QAbstractButton *key = screen.keypad()->digitKey(d.digitValue());
         QVERIFY(key);
         QTest::mouseClick(key, Qt::LeftButton);
-        // Each check is answered before the next key, as a person types.
-        QTRY_VERIFY(!screen.state().busy());
+        if (!fast)
+            QTRY_VERIFY(!screen.state().checking());
     }
 }
 
@@ -69,7 +72,10 @@ private slots:
         SecurityRig rig;
         QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
         rig.lock.lockNow();
-        auto *screen = rig.show(new PinLockScreen(rig.lock, {}, quick()));
+        // The nudge lasts long enough to be seen after the check's answer.
+        PinLockTimings timings = quick();
+        timings.shakeHold = 300ms;
+        auto *screen = rig.show(new PinLockScreen(rig.lock, {}, timings));
         press(*screen, QStringLiteral("98765"));
         QCOMPARE(errorText(rig.window), QString());
         press(*screen, QStringLiteral("4"));
@@ -81,6 +87,67 @@ private slots:
         QTest::keyClicks(screen, QStringLiteral("1234"));
         QTest::keyClick(screen, Qt::Key_Escape);
         QVERIFY(screen->state().entry().isEmpty() && screen->isVisible() && rig.lock.locked());
+    }
+
+    // Typing on while the checks at four and five digits run: nothing waits, nothing is lost,
+    // and a dropped check opens nothing even when its entry was the PIN.
+    void typingNeverWaitsForShortChecks_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("6-digit PIN typed straight on") << "123456"
+                                                       << "123456" << true;
+        QTest::newRow("the PIN with a digit after it") << "1234"
+                                                       << "12345" << false;
+    }
+    void typingNeverWaitsForShortChecks()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, keys);
+        QFETCH(bool, opens);
+        SecurityRig rig;
+        QVERIFY(awaitTask(rig.lock.setPin(pin)));
+        rig.lock.lockNow();
+        auto *screen = rig.show(new PinLockScreen(rig.lock, {}, quick()));
+        // The checks wait for the store until every key is in.
+        rig.secrets.holdReads = true;
+        press(*screen, keys, true);
+        QCOMPARE(screen->state().entry(), keys);
+        rig.secrets.releaseReads();
+        QTRY_VERIFY(!screen->state().checking());
+        QCOMPARE(!rig.lock.locked(), opens);
+        QCOMPARE(errorText(rig.window), QString());
+    }
+
+    // After five wrong entries the keypad waits, counting down; "Forgot PIN?" stays.
+    void tooManyWrongPinsWait()
+    {
+        const auto l10n = AppLocalizations::current();
+        SecurityRig rig;
+        QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
+        rig.lock.lockNow();
+        auto *screen = rig.show(new PinLockScreen(rig.lock, {}, quick()));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(screen->keypad()->isEnabled());
+            press(*screen, QStringLiteral("999999"));
+        }
+        QCOMPARE(rig.lock.wrongPinEntries(), 5);
+        QCOMPARE(errorText(rig.window), l10n->lockRetryIn(QStringLiteral("0:30")));
+        QVERIFY(!screen->keypad()->isEnabled());
+        QVERIFY(rig.window.findChild<QWidget *>(QStringLiteral("pin_lock_forgot"))->isEnabled());
+        screen->keypad()->digitKey(1)->click();
+        QVERIFY(screen->state().entry().isEmpty());
+
+        rig.clock.advance(29'001);
+        QTRY_COMPARE(errorText(rig.window), l10n->lockRetryIn(QStringLiteral("0:01")));
+        rig.clock.advance(1'000);
+        QTRY_VERIFY(screen->keypad()->isEnabled());
+        // The last entry's message is back until the next digit.
+        QCOMPARE(errorText(rig.window), l10n->lockWrongPin());
+        press(*screen, QStringLiteral("1234"));
+        QTRY_VERIFY(!rig.lock.locked());
+        QCOMPARE(rig.lock.wrongPinEntries(), 0);
     }
 
     void biometricIsTriedOnce()
@@ -153,6 +220,38 @@ private slots:
         QCOMPARE(rig.lock.hasPin(), !signsOut);
     }
 
+    // The sign-out runs once and shows that it runs; nothing on the screen takes input meanwhile.
+    void forgotPinSignsOutOnceWithProgress()
+    {
+        SecurityRig rig;
+        QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
+        rig.lock.lockNow();
+        int signOuts = 0;
+        SharedOutcome<void> finish;
+        auto signOut = [&signOuts, finish]() -> QCoro::Task<void> {
+            ++signOuts;
+            SharedOutcome<void> held = finish;
+            co_await held;
+        };
+        auto *screen = rig.show(new PinLockScreen(rig.lock, signOut, quick()));
+        auto *forgot = rig.window.findChild<QAbstractButton *>(QStringLiteral("pin_lock_forgot"));
+        auto *progress = rig.window.findChild<QWidget *>(QStringLiteral("pin_lock_signing_out"));
+        QVERIFY(progress && !progress->isVisible());
+        SecurityRig::press(&rig.window, QStringLiteral("pin_lock_forgot"));
+        SecurityRig::press(SecurityRig::dialog(), QStringLiteral("dialog_confirm"));
+        QTRY_VERIFY(screen->signingOut());
+        QCOMPARE(signOuts, 1);
+        QVERIFY(progress->isVisible());
+        QVERIFY(!forgot->isEnabled());
+        QVERIFY(!screen->keypad()->isEnabled());
+        QTest::mouseClick(forgot, Qt::LeftButton);
+        QTest::qWait(10);
+        QVERIFY(!QApplication::activeModalWidget()); // not asked again
+        finish.setValue();
+        QTRY_VERIFY(!screen->signingOut());
+        QCOMPARE(signOuts, 1);
+    }
+
     void unreadableStoreFailsClosed()
     {
         const auto l10n = AppLocalizations::current();
@@ -212,6 +311,18 @@ private slots:
                          .isEmpty());
             verifyShownTexts(rig.window,
                              {l10n->lockStoreUnreadable(), l10n->retry(), l10n->lockForgotPin()});
+        }
+        {
+            SecurityRig rig;
+            QVERIFY(awaitTask(rig.lock.setPin(QStringLiteral("1234"))));
+            rig.lock.lockNow();
+            for (int i = 0; i < 7; ++i)
+                rig.lock.reportWrongPin();
+            rig.show(new PinLockScreen(rig.lock, {}, quick()));
+            QVERIFY(!Screenshots::capture(rig.window, QStringLiteral("pin-lock-waiting"), variant)
+                         .isEmpty());
+            verifyShownTexts(rig.window,
+                             {l10n->lockRetryIn(QStringLiteral("2:00")), l10n->lockForgotPin()});
         }
     }
 };

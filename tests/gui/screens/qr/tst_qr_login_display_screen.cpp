@@ -107,6 +107,23 @@ private slots:
         QTRY_VERIFY(rig.requests("/v1/auth/qr/poll") > 1);
     }
 
+    void theStartOutlivesAChangeOfServer()
+    {
+        QrLoginRig rig;
+        SimFault slow = fault(SimFault::Kind::SlowHead, "POST", "/v1/auth/qr/start");
+        slow.delayMs = 150;
+        rig.account.sim.addFault(slow);
+        rig.open();
+        QTRY_COMPARE(rig.requests("/v1/auth/qr/start"), 1);
+        QVERIFY(!rig.account.services.empty());
+        const std::weak_ptr<AccountService> asked = rig.account.services.back();
+        // The holder replaces its client while the start is still being answered.
+        awaitTask(rig.account.account->setServerUrl(rig.account.sim.frontBaseUrls().first()));
+        QVERIFY(rig.account.account->sharedService() != asked.lock());
+        QVERIFY(!asked.expired()); // the page keeps the client it asked
+        QTRY_COMPARE(rig.phase(), QrState::waiting);
+    }
+
     void countdownEndsTheWaitAtTheExpiry()
     {
         QrLoginRig rig;

@@ -8,8 +8,10 @@
 
 #include "support/await_task.h"
 #include "support/fake_local_authenticator.h"
+#include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/quick_lock_timings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,7 +65,8 @@ struct SecurityRig
     MemoryPreferenceStore prefs;
     MemorySecureStore secrets;
     FakeLocalAuthenticator auth;
-    LockProvider lock{prefs, secrets, auth};
+    ManualClock clock;
+    LockProvider lock{prefs, secrets, auth, clock, nullptr, quickLockTimings()};
     QWidget window;
     Navigator *navigator = nullptr;
     SnackBarHost *snacks = nullptr;

@@ -16,6 +16,8 @@
 #include "app/apply_language.h"
 #include "tunnel/server_fronts.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -67,6 +69,54 @@ private slots:
         QCOMPARE(fieldMessage(rig, QStringLiteral("login-password")), QStringLiteral("required"));
         QTest::qWait(30);
         QVERIFY(rig.account.sim.journalFor(QStringLiteral("/v1/auth/login")).isEmpty());
+    }
+
+    // A pasted text longer than a field takes is refused with a message, never cut to a length
+    // that would be sent.
+    void overlongInputIsRefusedNotCut_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("password, 40,000 pasted") << "login-password" << 40'000 << 1024;
+        QTest::newRow("password, one too many") << "login-password" << 1025 << 1024;
+        QTest::newRow("password at the limit") << "login-password" << 1024 << 1024;
+        QTest::newRow("e-mail, one too many") << "login-email" << 255 << 254;
+        QTest::newRow("e-mail at the limit") << "login-email" << 254 << 254;
+    }
+    void overlongInputIsRefusedNotCut()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, length);
+        QFETCH(int, limit);
+        SignInRig rig;
+        rig.account.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
+        rig.show(new LoginScreen(rig.context()));
+        rig.type(QStringLiteral("login-email"), AccountRig::email());
+        rig.type(QStringLiteral("login-password"), AccountRig::password());
+        QString text(length, u'x');
+        if (field == u"login-email")
+            text.replace(0, 12, QStringLiteral("ada@example."));
+        auto *input = rig.find<QLineEdit>(field);
+        input->clear();
+        input->insert(text); // as a paste does
+        const bool refused = length > limit;
+        const QString message = AppLocalizations::current()->fieldTooLong(limit);
+        QCOMPARE(fieldMessage(rig, field), refused ? message : QString());
+        rig.click(QStringLiteral("login-submit"));
+        const auto sent = [&rig] {
+            return rig.account.sim.journalFor(QStringLiteral("/v1/auth/login")).size();
+        };
+        if (refused) {
+            QTest::qWait(50);
+            QCOMPARE(sent(), 0);
+            QCOMPARE(fieldMessage(rig, field), message);
+        } else {
+            QTRY_COMPARE(sent(), 1);
+            const auto body = rig.lastBody(QStringLiteral("/v1/auth/login"));
+            const char *member = field == u"login-email" ? "email" : "password";
+            QCOMPARE(body[member].get<std::string>().size(), size_t(length));
+        }
     }
 
     void errorTable_data()
@@ -266,22 +316,37 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("save another https address") << "save"
-                                                    << "https://cp.example.test/api" << true;
-        QTest::newRow("plain http is refused") << "save"
-                                               << "http://cp.example.test/api" << false;
+        QTest::addColumn<QString>("refusal"); // the message that keeps the dialog open
+        const auto l10n = AppLocalizations::current();
+        QTest::newRow("save another https address")
+            << "save"
+            << "https://cp.example.test/api" << true << QString();
+        QTest::newRow("plain http is refused")
+            << "save"
+            << "http://cp.example.test/api" << false << l10n->qaServerRefused();
+        // Shown as "https://cp.example.test/ipa/..." while it goes elsewhere.
+        QTest::newRow("a text-direction override is refused")
+            << "save" << QString::fromUtf8("https://cp.example.test/‮ipa/") << false
+            << l10n->qaServerHiddenCharacters();
+        QTest::newRow("a zero-width character is refused")
+            << "save" << QString::fromUtf8("https://cp.exa​mple.test/api") << false
+            << l10n->qaServerHiddenCharacters();
+        QTest::newRow("an https address without a host says so")
+            << "save"
+            << "https:///api" << false << l10n->qaServerInvalid();
         QTest::newRow("empty keeps the address") << "save"
-                                                 << "" << false;
+                                                 << "" << false << QString();
         QTest::newRow("back to default while in use") << "reset"
-                                                      << "" << false;
+                                                      << "" << false << QString();
         QTest::newRow("cancel") << "cancel"
-                                << "https://cp.example.test/api" << false;
+                                << "https://cp.example.test/api" << false << QString();
     }
     void serverDialog()
     {
         QFETCH(QString, action);
         QFETCH(QString, typed);
         QFETCH(bool, changed);
+        QFETCH(QString, refusal);
         SignInRig rig;
         AccountProvider &account = *rig.account.account;
         const QString before = *account.serverUrl();
@@ -295,12 +360,13 @@ private slots:
         input->setText(typed);
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"server-"_qs + action),
                           Qt::LeftButton);
-        if (typed.startsWith(u"http://")) {
+        if (!refusal.isEmpty()) {
             // The refusal shows in the dialog, which stays open.
             QVERIFY(dialog->isVisible());
-            auto *refusal = dialog->findChild<QLabel *>(QStringLiteral("server-address-refusal"));
-            QVERIFY(refusal->isVisible());
-            QCOMPARE(refusal->text(), AppLocalizations::current()->qaServerRefused());
+            auto *shown = dialog->findChild<QLabel *>(QStringLiteral("server-address-refusal"));
+            QVERIFY(shown->isVisible());
+            QCOMPARE(shown->text(), refusal);
+            QVERIFY(input->hasError());
             QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("server-cancel")),
                               Qt::LeftButton);
         }
@@ -311,6 +377,41 @@ private slots:
         if (changed)
             QCOMPARE(snack.first().first().toString(),
                      QStringLiteral("Server changed. Sign in again."));
+    }
+
+    // The logo's long press has routes without a pointer: the context-menu key on the screen,
+    // and the logo's accessible action.
+    void serverDialogOpensWithoutAPointer_data()
+    {
+        QTest::addColumn<bool>("menuKey");
+        QTest::newRow("context-menu key") << true;
+        QTest::newRow("accessible action") << false;
+    }
+    void serverDialogOpensWithoutAPointer()
+    {
+        QFETCH(bool, menuKey);
+        SignInRig rig;
+        auto *screen = rig.show(new LoginScreen(rig.context()));
+        if (menuKey) {
+            // What the platform sends for the key: a keyboard context menu to the focus widget.
+            auto *submit = rig.find<QWidget>(QStringLiteral("login-submit"));
+            submit->setFocus(Qt::TabFocusReason);
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, submit->rect().center());
+            QApplication::sendEvent(submit, &menu);
+        } else {
+            QAccessibleInterface *spoken =
+                QAccessible::queryAccessibleInterface(screen->hero()->mark());
+            QVERIFY(spoken && spoken->actionInterface());
+            const QString show = QAccessibleActionInterface::showMenuAction();
+            QVERIFY(spoken->actionInterface()->actionNames().contains(show));
+            spoken->actionInterface()->doAction(show);
+        }
+        KitDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<KitDialog *>(QApplication::activeModalWidget())));
+        QVERIFY(dialog->findChild<TextField *>(QStringLiteral("server-address")));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("server-cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void errorOfASubScreenShowsOnReturn()

@@ -81,9 +81,9 @@ private slots:
                                         << "zh";
         QTest::newRow("persian") << "fa"
                                  << "fa";
-        // Kazakh is a language of the interface and of the service.
+        // Kazakh is a language of the interface, but not of the sign-in contract.
         QTest::newRow("kazakh") << "kk"
-                                << "kk";
+                                << "";
         QTest::newRow("upper case") << "EN"
                                     << "en";
         QTest::newRow("unknown") << "de"
@@ -107,7 +107,7 @@ private slots:
         QTest::newRow("persian") << "fa"
                                  << "fa";
         QTest::newRow("kazakh") << "kk"
-                                << "kk";
+                                << "";
     }
     void languageOfTheCatalogueInUse()
     {

@@ -13,6 +13,12 @@
 #include "widgets/kit_dialog.h"
 #include "widgets/text_field.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+
 namespace {
 void typeInto(SignInRig &rig, const QString &name, const QString &text)
 {
@@ -29,6 +35,50 @@ class TestSignInScreenshots final : public QObject
     Q_OBJECT
 
 private slots:
+    // The sign-in screen switched from English while shown looks exactly like one started in
+    // the new look, its input kept.
+    void liveSwitchMatchesAFreshStart_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        QTest::newRow("light-fa") << ScreenshotVariant{ThemeBrightness::light, u"fa"_qs, false};
+        QTest::newRow("dark-fa") << ScreenshotVariant{ThemeBrightness::dark, u"fa"_qs, false};
+    }
+    void liveSwitchMatchesAFreshStart()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        // A caret that blinks would differ between two pictures.
+        QApplication::setCursorFlashTime(0);
+        ScreenshotVariant{}.apply();
+        SignInRig rig;
+        QPointer<LoginScreen> screen = rig.show(new LoginScreen(rig.context()));
+        screen->setFocus(); // the e-mail field, as the gate gives it
+        typeInto(rig, QStringLiteral("login-email"), AccountRig::email());
+        Screenshots::settle(50);
+        variant.apply();
+        Screenshots::settle(50);
+        QVERIFY(screen);
+        QCOMPARE(rig.find<TextField>(QStringLiteral("login-email"))->text(), AccountRig::email());
+        const QImage live = rig.window.grab().toImage();
+        Screenshots::save(live, QStringLiteral("login-live"), variant.suffix());
+
+        auto *started = new LoginScreen(rig.context());
+        rig.navigator->setRoot(started);
+        delete screen;
+        started->setFocus();
+        typeInto(rig, QStringLiteral("login-email"), AccountRig::email());
+        Screenshots::settle(50);
+        const QImage fresh = rig.window.grab().toImage();
+        Screenshots::save(fresh, QStringLiteral("login-fresh"), variant.suffix());
+        const QRect area = Screenshots::differingArea(live, fresh);
+        QVERIFY2(area.isEmpty(), qPrintable(QStringLiteral("%1 pixels differ in %2,%3 %4x%5")
+                                                .arg(Screenshots::differingPixels(live, fresh))
+                                                .arg(area.x())
+                                                .arg(area.y())
+                                                .arg(area.width())
+                                                .arg(area.height())));
+        ScreenshotVariant{}.apply();
+    }
+
     void loginScreen_data()
     {
         QTest::addColumn<ScreenshotVariant>("variant");
@@ -88,6 +138,22 @@ private slots:
         Screenshots::settle(20);
         QVERIFY(
             !Screenshots::grab(*dialog, QStringLiteral("login-server-dialog"), variant).isEmpty());
+        QVERIFY2(Screenshots::clippedTexts(dialog).isEmpty(),
+                 qPrintable(Screenshots::clippedTexts(dialog).join(u'\n')));
+
+        // A refused address: the reason shows under the field, clear of it.
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("server-address"));
+        input->setText(QString::fromUtf8("https://cp.example.test/\u202Eipa/"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("server-save")),
+                          Qt::LeftButton);
+        auto *refusal = dialog->findChild<QWidget *>(QStringLiteral("server-address-refusal"));
+        QVERIFY(refusal && refusal->isVisible());
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::grab(*dialog, QStringLiteral("login-server-dialog-refused"), variant)
+                     .isEmpty());
+        const QRect field(input->mapTo(dialog, QPoint()), input->size());
+        const QRect reason(refusal->mapTo(dialog, QPoint()), refusal->size());
+        QVERIFY2(!field.intersects(reason), "the refusal overlaps the field");
         QVERIFY2(Screenshots::clippedTexts(dialog).isEmpty(),
                  qPrintable(Screenshots::clippedTexts(dialog).join(u'\n')));
         dialog->reject();
