@@ -2,19 +2,24 @@
 # Start-up time, idle memory and idle CPU of the optimised client beside an empty Qt Widgets
 # window, both under the same virtual display and session bus. Not part of CI.
 #   scripts/benchmark-startup.sh [runs]     (TAVRIN_BUILD_DIR: the build to measure, build-release)
-# Figures: milliseconds from the start of the process to its window being viewable (median of
-# the runs, the two programs taking turns), then, for a client signed in to the simulator's demo
-# account that connects by itself, the time from its start to its connect screen, its resident
-# memory and the CPU it uses over 30 s of idling (the window is not active: Xvfb has no window
-# manager to give it the focus).
+# Figures: milliseconds from the start of the process to the X server mapping its window, taken
+# from the server's MapNotify event by scripts/bench/first_map.cpp (median of the runs, at least
+# 7, the two programs taking turns and swapping places each round), then, for a client signed in
+# to the simulator's demo account that connects by itself, the time from its start to its connect
+# screen, its resident memory and the CPU it uses over 30 s of idling (the window is not active:
+# Xvfb has no window manager to give it the focus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+runs=${1:-9}
+if [ "$runs" -lt 7 ]; then
+    echo "at least 7 runs, so that one slow start does not move the median" >&2
+    exit 2
+fi
 build=${TAVRIN_BUILD_DIR:-build-release}
 bin=$build/bin
 [ -d "$build" ] || cmake --preset release >/dev/null
 cmake --build "$build" --target tavrin tavrin_camera tavrin-empty-window tavrin-bench-seed \
-    tavrin-control-plane-sim >/dev/null
+    tavrin-bench-first-map tavrin-control-plane-sim >/dev/null
 
 if [ -z "${TAVRIN_BENCH_INNER:-}" ]; then
     # A fresh home for the client's settings, logs and keyring, given to the keyring daemon too.
@@ -26,8 +31,9 @@ fi
 
 work=$TAVRIN_BENCH_INNER
 pids=()
+started=""
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in $started "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,51 +48,62 @@ pids+=($!)
 sleep 1
 demo=$(sed -n 's/^demo account: \(.*\) \/ \(.*\)$/\1 \2/p' "$work/sim.log")
 
-now_ms() { date +%s%3N; }
-# Starts $1 and leaves in $ms the milliseconds until a window titled $2 is viewable, and the
-# process id in $started.
+# Starts $1 and leaves in $ms the milliseconds until the X server maps its window titled $2, the
+# process id in $started, its wall-clock start (ms since the epoch) in $started_at and the CPU
+# milliseconds it used until then in $cpu. The timing helper stays the program's parent until the
+# program ends (stop).
 start_to_window() {
-    local t0
-    t0=$(now_ms)
-    "$1" >/dev/null 2>&1 &
-    started=$!
-    until xwininfo -name "$2" 2>/dev/null | grep -q IsViewable; do
-        if ! kill -0 "$started" 2>/dev/null; then
-            wait "$started" && code=0 || code=$?
-            echo "$1 ended (status $code) before its window was shown" >&2
-            exit 1
-        fi
-        sleep 0.005
-    done
-    ms=$(($(now_ms) - t0))
+    exec {map_out}< <(exec "$bin/tavrin-bench-first-map" "$2" "$1")
+    map_helper=$!
+    if ! read -r ms started started_at cpu <&"$map_out"; then
+        wait "$map_helper" || true
+        echo "$1: no window titled $2" >&2
+        exit 1
+    fi
 }
-stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+stop() {
+    kill "$started" 2>/dev/null || true
+    wait "$map_helper" 2>/dev/null || true
+    exec {map_out}<&-
+    started=""
+}
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-client=() baseline=()
-for _ in $(seq "$runs"); do
-    start_to_window "$bin/tavrin" Tavrin
-    client+=("$ms")
-    stop "$started"
-    start_to_window "$bin/tavrin-empty-window" Empty
-    baseline+=("$ms")
-    stop "$started"
+client=() baseline=() client_cpu=() baseline_cpu=()
+for round in $(seq "$runs"); do
+    order=(client baseline)
+    [ $((round % 2)) -eq 0 ] && order=(baseline client)
+    for who in "${order[@]}"; do
+        if [ "$who" = client ]; then
+            start_to_window "$bin/tavrin" Tavrin
+            client+=("$ms") client_cpu+=("$cpu")
+        else
+            start_to_window "$bin/tavrin-empty-window" Empty
+            baseline+=("$ms") baseline_cpu+=("$cpu")
+        fi
+        stop
+    done
 done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 c=$(printf '%s\n' "${client[@]}" | median)
 b=$(printf '%s\n' "${baseline[@]}" | median)
-echo "cold start to window, no session: client ${c} ms, empty window ${b} ms," \
-    "ratio $(awk -v c="$c" -v b="$b" 'BEGIN {printf "%.2f", c / b}') (runs: ${client[*]} / ${baseline[*]})"
+echo "cold start to window, no session: client ${c} ms, empty window ${b} ms, ratio $(ratio "$c" "$b")" \
+    "(runs: ${client[*]} / ${baseline[*]})"
+# CPU time is less disturbed than the clock when other work shares the machine.
+c=$(printf '%s\n' "${client_cpu[@]}" | median)
+b=$(printf '%s\n' "${baseline_cpu[@]}" | median)
+echo "CPU time until then: client ${c} ms, empty window ${b} ms, ratio $(ratio "$c" "$b")"
 
 # shellcheck disable=SC2086
 "$bin/tavrin-bench-seed" $demo
 # The client logs "[connect_screen] shown" (with its time) when the connect screen first shows.
 client_log=$XDG_DATA_HOME/tavrin/tavrin-client.log
 seen=$(wc -l <"$client_log" 2>/dev/null || echo 0)
-t0=$(now_ms)
 start_to_window "$bin/tavrin" Tavrin
 pid=$started
+t0=${started_at%.*}
 echo "start to window with a stored session: ${ms} ms"
 shown=""
 for _ in $(seq 200); do
@@ -110,12 +127,11 @@ before=$(cpu_ticks "$pid")
 sleep 30
 after=$(cpu_ticks "$pid")
 hz=$(getconf CLK_TCK)
-stop "$pid"
+stop
 start_to_window "$bin/tavrin-empty-window" Empty
-empty_pid=$started
 sleep 3
-empty_rss=$(rss_kib "$empty_pid")
-stop "$empty_pid"
+empty_rss=$(rss_kib "$started")
+stop
 echo "idle resident memory, signed in ($state): client $((rss / 1024)) MiB, empty window" \
-    "$((empty_rss / 1024)) MiB, ratio $(awk -v a="$rss" -v b="$empty_rss" 'BEGIN {printf "%.2f", a / b}')"
+    "$((empty_rss / 1024)) MiB, ratio $(ratio "$rss" "$empty_rss")"
 echo "idle CPU over 30 s: $(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {printf "%.2f", 100 * t / hz / 30}') % of a core"
