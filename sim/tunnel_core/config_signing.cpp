@@ -1,5 +1,6 @@
 #include "config_signing.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -24,6 +25,17 @@ struct MdCtxDeleter
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
+
+// Checks run on the caller's worker threads. OpenSSL frees its per-thread state both when a
+// thread ends and in its exit handler, so a worker still alive at exit would be freed twice;
+// dropping the state after each check leaves nothing for either.
+struct ThreadStateRelease
+{
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease &) = delete;
+    ThreadStateRelease &operator=(const ThreadStateRelease &) = delete;
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
 
 int alphabetIndex(char c)
 {
@@ -132,6 +144,7 @@ std::string signConfig(const std::string &docJsonWithoutSignature, const std::st
 
 std::string verifyConfig(std::string_view configJson, std::string_view publicKeyBase64Url)
 {
+    const ThreadStateRelease release; // declared first: it runs after the keys are freed
     const auto doc = nlohmann::json::parse(configJson, nullptr, false);
     if (doc.is_discarded())
         return "invalid json";

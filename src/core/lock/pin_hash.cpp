@@ -13,8 +13,19 @@ namespace {
 const QString kTag = QStringLiteral("pbkdf2-sha256");
 constexpr int kKeyBytes = 32;
 
+// Hashing runs on pooled worker threads. OpenSSL keeps state per thread and frees it both when
+// the thread ends and in its exit handler, so a pool thread still alive at exit is freed twice;
+// dropping the state after each use leaves nothing for either.
+struct OpenSslThreadStateRelease
+{
+    OpenSslThreadStateRelease() = default;
+    ~OpenSslThreadStateRelease() { OPENSSL_thread_stop(); }
+    Q_DISABLE_COPY_MOVE(OpenSslThreadStateRelease)
+};
+
 QByteArray pbkdf2(const QString &pin, const QString &salt, int iterations)
 {
+    const OpenSslThreadStateRelease release; // declared first: it runs after the hash is done
     const QByteArray secret = pin.toUtf8();
     const QByteArray saltBytes = salt.toLatin1();
     QByteArray key(kKeyBytes, Qt::Uninitialized);
