@@ -100,6 +100,8 @@ QCoro::Task<void> PromoCard::_apply()
         co_return;
     }
     self->m_code->clear();
+    if (hadFocus)
+        self->m_code->setFocus();
     if (!self->m_redeemed)
         co_return;
     QCoro::Task<void> reload = self->m_redeemed();
