@@ -101,7 +101,10 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_copyLink->setIconName(QStringLiteral("copy"));
     buttons->addWidget(m_copyLink);
     m_copyCode->setObjectName(QStringLiteral("referral_copy_code"));
-    m_copyCode->setFont(Label::fontFor(Label::Style::monospace));
+    // The code in the monospace family, at the size of a button's label.
+    QFont mono = Label::fontFor(Label::Style::monospace);
+    mono.setPixelSize(Label::fontFor(Label::Style::labelLarge).pixelSize());
+    m_copyCode->setFont(mono);
     buttons->addWidget(m_copyCode);
     buttons->addStretch(1);
     card->addLayout(buttons);
@@ -119,7 +122,13 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(new ContentBox(column, kColumn));
+    auto *box = new ContentBox(column, kColumn);
+    // The scroll area sizes a page by its height for the width only when the policy says so;
+    // wrapped texts in a taller script would otherwise be squeezed.
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
 
     m_body->addWidget(loading);

@@ -96,7 +96,13 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(new ContentBox(column, kColumn));
+    auto *box = new ContentBox(column, kColumn);
+    // The scroll area sizes a page by its height for the width only when the policy says so;
+    // wrapped texts in a taller script would otherwise be squeezed.
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
 
     m_body->addWidget(loading);

@@ -40,7 +40,7 @@ StatusCard::StatusCard(AccountProvider &account, const Clock &clock, QWidget *pa
           new StatusCardRow(QStringLiteral("calendar"), QStringLiteral("subscription_cycle")))
     , m_warning(new TintedBox(Inks::warningStrong, 0.12, 8))
     , m_warningIcon(new IconLabel(QStringLiteral("warning"), 18, Inks::warningStrong))
-    , m_warningText(new Label(QString(), Label::Style::bodySmall))
+    , m_warningText(new Label(QString(), Label::Style::bodyMedium))
     , m_billing(new FilledButton)
 {
     setObjectName(QStringLiteral("subscription_status_card"));
