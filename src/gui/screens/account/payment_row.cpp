@@ -1,8 +1,10 @@
 #include "screens/account/payment_row.h"
 
+#include "screens/signin/reading_alignment.h"
 #include "theme/theme.h"
 #include "widgets/icon_label.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,14 +24,27 @@ PaymentRow::PaymentRow(QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(s.xxs);
     m_amount->setObjectName(QStringLiteral("payment_amount"));
-    // Amounts and dates read left to right in every language.
-    m_amount->setLayoutDirection(Qt::LeftToRight);
     m_detail->setObjectName(QStringLiteral("payment_detail"));
+    alignTexts();
     texts->addWidget(m_amount);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
     m_status->setObjectName(QStringLiteral("payment_status"));
     row->addWidget(m_status, 0, Qt::AlignVCenter);
+}
+
+void PaymentRow::alignTexts()
+{
+    // Amounts and dates are Latin text: they would otherwise hug the left edge in Persian.
+    m_amount->setAlignment(readingAlignment());
+    m_detail->setAlignment(readingAlignment());
+}
+
+void PaymentRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignTexts();
 }
 
 QString PaymentRow::amountText(qint64 cents, const QString &currency)

@@ -41,7 +41,12 @@ public:
     Label *statusLabel() const { return m_status; }
     IconLabel *statusIcon() const { return m_icon; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void alignTexts();
+
     PaymentRecord m_payment;
     IconLabel *m_icon;
     Label *m_amount;

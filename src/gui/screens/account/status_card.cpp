@@ -4,6 +4,7 @@
 #include "banners/banner_palette.h"
 #include "l10n/app_localizations.h"
 #include "screens/account/status_card_row.h"
+#include "screens/signin/reading_alignment.h"
 #include "theme/theme.h"
 #include "util/clock.h"
 #include "widgets/card.h"
@@ -77,6 +78,8 @@ StatusCard::StatusCard(AccountProvider &account, const Clock &clock, QWidget *pa
     QFont bold = m_plan->font();
     bold.setBold(true);
     m_plan->setFont(bold);
+    // A Latin plan code still sits beside its icon in Persian.
+    m_plan->setAlignment(readingAlignment());
     header->addWidget(m_plan, 1);
     m_chip->setObjectName(QStringLiteral("subscription_status_chip"));
     auto *chipRow = new QHBoxLayout(m_chip);
@@ -271,4 +274,6 @@ void StatusCard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        m_plan->setAlignment(readingAlignment());
 }
