@@ -4,6 +4,7 @@
 #include "app/app_scope.h"
 #include "lock/lock_provider.h"
 #include "routing/split_tunnel_provider.h"
+#include "screens/account/referral_screen.h"
 #include "screens/connect/connect_screen.h"
 #include "screens/lock/pin_lock_screen.h"
 #include "screens/onboarding/setup_wizard.h"
@@ -35,7 +36,8 @@ QCoro::Task<std::optional<QString>> scanHandoffCode(AppScope &, QWidget *from)
     co_return scanned.toString();
 }
 
-// The connect screen's header actions: scanning a code, the setup assistant and linking a device.
+// The connect screen's actions: scanning a code, the setup assistant, linking a device and the
+// invitation page.
 void wireConnectActions(ConnectScreen *screen, AppScope &scope)
 {
     QObject::connect(screen, &ConnectScreen::scanQrRequested, screen, [screen, &scope] {
@@ -50,6 +52,11 @@ void wireConnectActions(ConnectScreen *screen, AppScope &scope)
         if (Navigator *navigator = Navigator::of(screen))
             startDetached(navigator->push(new QrLinkDeviceScreen(scope.account())),
                           QStringLiteral("device linking"));
+    });
+    QObject::connect(screen, &ConnectScreen::referralRequested, screen, [screen, &scope] {
+        if (Navigator *navigator = Navigator::of(screen))
+            startDetached(navigator->push(new ReferralScreen(scope)),
+                          QStringLiteral("invitation page"));
     });
 }
 } // namespace

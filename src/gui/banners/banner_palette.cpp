@@ -12,11 +12,6 @@ QColor successInk(const Theme &theme)
     return theme.isDark() ? argb(0xFF81C784) : argb(0xFF1B5E20);
 }
 
-QColor amberInk(const Theme &theme)
-{
-    return theme.isDark() ? argb(0xFFFFD54F) : argb(0xFF8A6D00);
-}
-
 // A brand's primary is often a bright tone that reads poorly as text on its own tint; there
 // its hue is taken as far darker (or lighter, on a dark theme) as reading needs.
 QColor infoTint(const Theme &theme)
@@ -43,6 +38,11 @@ BannerPalette BannerPalette::forAnnouncement(const QString &style, const Theme &
     if (style == u"warning")
         return {withOpacity(argb(0xFFB8860B), 0.14), amberInk, QStringLiteral("warning")};
     return {infoTint(theme), infoInk, QStringLiteral("campaign")};
+}
+
+QColor BannerPalette::amberInk(const Theme &theme)
+{
+    return theme.isDark() ? argb(0xFFFFD54F) : argb(0xFF8A6D00);
 }
 
 BannerPalette BannerPalette::amber(const QString &icon, const Theme &theme)

@@ -24,5 +24,8 @@ struct BannerPalette
     // The offer of a newer build: the tertiary container.
     static BannerPalette update(const Theme &theme);
 
+    // The dark amber of trial time and subscriptions ending soon, taken light on a dark theme.
+    static QColor amberInk(const Theme &theme);
+
     bool operator==(const BannerPalette &) const = default;
 };

@@ -10,8 +10,9 @@
 #include <QPointer>
 
 QCoro::Task<void> openBilling(QWidget *from, AccountProvider &account, LinkOpener &links,
-                              QString returnPath)
+                              QString returnPath, BillingNotice notice)
 {
+    QPointer<QWidget> asker(from);
     // The window's message host outlives the banner that asked.
     QPointer<SnackBarHost> host(SnackBarHost::of(from));
     const auto texts = AppLocalizations::of(from);
@@ -21,6 +22,8 @@ QCoro::Task<void> openBilling(QWidget *from, AccountProvider &account, LinkOpene
     if (outcome.opened)
         co_return;
     QGuiApplication::clipboard()->setText(outcome.siteRoot);
+    if (notice == BillingNotice::whileShown && !asker)
+        co_return;
     if (host && texts)
         host->showMessage(texts->couldNotOpenBrowser(outcome.siteRoot));
 }

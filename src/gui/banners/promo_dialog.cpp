@@ -3,6 +3,7 @@
 #include "account/account_provider.h"
 #include "controlplane/api_exception.h"
 #include "l10n/app_localizations.h"
+#include "l10n/promo_error_text.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/kit_dialog.h"
@@ -77,19 +78,6 @@ QCoro::Task<void> PromoDialog::ask(QWidget *parent, AccountProvider &account)
     co_await std::move(dialog);
 }
 
-QString PromoDialog::errorText(const QString &code, const AppLocalizations &texts)
-{
-    if (code == u"promo_not_found")
-        return texts.promoNotFound();
-    if (code == u"promo_unavailable")
-        return texts.promoUnavailable();
-    if (code == u"promo_already_used")
-        return texts.promoAlreadyUsed();
-    if (code == u"promo_invalid")
-        return texts.promoInvalid();
-    return texts.promoErrorGeneric();
-}
-
 void PromoDialog::retranslate()
 {
     const auto texts = AppLocalizations::of(this);
@@ -156,7 +144,7 @@ QCoro::Task<void> PromoDialog::_apply()
     if (error) {
         setBusy(false);
         if (texts)
-            setError(errorText(*error, *texts));
+            setError(promoErrorText(*error, *texts));
         co_return;
     }
     const QString done = !texts      ? QString()

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class AccountProvider;
-class AppLocalizations;
 class Label;
 class ProgressIndicator;
 class SnackBarHost;
@@ -25,8 +24,6 @@ public:
 
     // Opens the dialog over `parent`'s window; completes when it has closed.
     static QCoro::Task<void> ask(QWidget *parent, AccountProvider &account);
-    // The words for a promo refusal code; unknown codes get the generic message.
-    static QString errorText(const QString &code, const AppLocalizations &texts);
 
     TextField *codeField() const { return m_code; }
     Label *errorLabel() const { return m_error; }

@@ -42,6 +42,7 @@ Label[tone="primary"] { color: {primary}; }
 Label[tone="error"] { color: {error}; }
 Label[tone="good"] { color: {good}; }
 Label[tone="warning"] { color: {warning}; }
+Label[tone="warningStrong"] { color: {warningStrong}; }
 SectionHeader { color: {onSurfaceVariant}; }
 
 FilledButton { background: {primary}; color: {onPrimary}; border: none;
@@ -142,6 +143,7 @@ QHash<QString, QString> ThemeStyleSheet::tokens(const Theme &theme)
     t.insert(QStringLiteral("field"), hex(theme.field));
     t.insert(QStringLiteral("good"), hex(Theme::good()));
     t.insert(QStringLiteral("warning"), hex(Theme::warning()));
+    t.insert(QStringLiteral("warningStrong"), hex(Theme::warningStrong()));
     t.insert(QStringLiteral("onSnackBar"), hex(theme.onSnackBar));
     t.insert(QStringLiteral("errorContainerTint"), hex(withOpacity(c.errorContainer(), 0.4)));
     t.insert(QStringLiteral("selectedTint"), hex(theme.selectedTint));

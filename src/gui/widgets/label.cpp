@@ -98,6 +98,8 @@ QString Label::toneName() const
         return QStringLiteral("good");
     case Tone::warning:
         return QStringLiteral("warning");
+    case Tone::warningStrong:
+        return QStringLiteral("warningStrong");
     }
     return {};
 }

@@ -31,8 +31,9 @@ public:
         muted,  // on-surface-variant
         primary,
         error,
-        good,   // connected green
-        warning // amber
+        good,         // connected green
+        warning,      // amber
+        warningStrong // deep amber, for warnings that must read on a light ground
     };
 
     explicit Label(const QString &text = {}, Style style = Style::bodyMedium,

@@ -8,6 +8,7 @@
 #include "banners/update_banner.h"
 #include "l10n/app_localizations.h"
 #include "l10n/lookup_app_localizations.h"
+#include "l10n/promo_error_text.h"
 #include "theme/contrast.h"
 #include "theme/tavrin_theme.h"
 
@@ -325,7 +326,7 @@ private slots:
     void promoErrors()
     {
         QFETCH(QString, code);
-        QTEST(PromoDialog::errorText(code, *en), "message");
+        QTEST(promoErrorText(code, *en), "message");
     }
 
     void siteRoot_data()

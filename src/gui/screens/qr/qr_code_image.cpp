@@ -4,12 +4,12 @@
 
 #include <memory>
 
-QImage QrCodeImage::render(const QString &text)
+QImage QrCodeImage::render(const QString &text, Correction correction)
 {
     const QByteArray bytes = text.toUtf8();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.data()),
-                          0, QR_ECLEVEL_M),
+                          0, correction == Correction::low ? QR_ECLEVEL_L : QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
         return {};

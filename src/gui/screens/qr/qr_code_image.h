@@ -10,5 +10,12 @@ class QrCodeImage final
 public:
     QrCodeImage() = delete;
 
-    static QImage render(const QString &text);
+    // How much of the code may be damaged and still read: more costs modules.
+    enum class Correction
+    {
+        low,
+        medium
+    };
+
+    static QImage render(const QString &text, Correction correction = Correction::medium);
 };

@@ -1,0 +1,260 @@
+#include "screens/account/referral_screen.h"
+
+#include "app/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_id.h"
+#include "screens/account/referral_load_error.h"
+#include "screens/account/referral_stats_screen.h"
+#include "screens/qr/qr_code_card.h"
+#include "screens/support/pull_to_refresh.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "widgets/app_bar.h"
+#include "widgets/card.h"
+#include "widgets/content_box.h"
+#include "widgets/filled_button.h"
+#include "widgets/icon_button.h"
+#include "widgets/keyboard_focus.h"
+#include "widgets/label.h"
+#include "widgets/navigator.h"
+#include "widgets/outlined_button.h"
+#include "widgets/progress_indicator.h"
+#include "widgets/snack_bar_host.h"
+#include "widgets/tinted_box.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kColumn = 560;
+// The code itself: 168 px, on a white box with a 12 px margin.
+constexpr QrCodeCard::Look kQrLook{168, 12, 12, false, QrCodeImage::Correction::low};
+} // namespace
+
+ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_appBar(new AppBar(QString()))
+    , m_stats(new IconButton(QStringLiteral("bar_chart"), QString(), 22))
+    , m_reload(new IconButton(QStringLiteral("refresh"), QString(), 22))
+    , m_body(new QStackedWidget)
+    , m_progress(new ProgressIndicator(36))
+    , m_scroll(new QScrollArea)
+    , m_pull(nullptr)
+    , m_error(new ReferralLoadError)
+    , m_content(new Card)
+    , m_howItWorks(new Label(QString(), Label::Style::bodyMedium))
+    , m_qr(new QrCodeCard(kQrLook))
+    , m_link(new Label(QString(), Label::Style::monospace))
+    , m_copyLink(new FilledButton)
+    , m_copyCode(new OutlinedButton)
+{
+    setObjectName(QStringLiteral("referral_screen"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    const Spacing &s = Theme::current().spacing;
+
+    m_appBar->setObjectName(QStringLiteral("referral_app_bar"));
+    m_appBar->setBackLabel(QString());
+    m_stats->setObjectName(QStringLiteral("referral_stats"));
+    m_reload->setObjectName(QStringLiteral("referral_reload"));
+    m_appBar->addAction(m_stats);
+    m_appBar->addAction(m_reload);
+
+    auto *loading = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(loading);
+    m_progress->setObjectName(QStringLiteral("referral_progress"));
+    loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
+
+    m_content->setObjectName(QStringLiteral("referral_content"));
+    QVBoxLayout *card = m_content->body();
+    card->setSpacing(s.lg);
+    m_howItWorks->setObjectName(QStringLiteral("referral_how_it_works"));
+    m_howItWorks->setAlignment(Qt::AlignCenter);
+    m_howItWorks->setWordWrap(true);
+    card->addWidget(m_howItWorks);
+    m_qr->setObjectName(QStringLiteral("referral_qr"));
+    card->addWidget(m_qr, 0, Qt::AlignHCenter);
+    auto *linkBox = new TintedBox(Inks::primary, 0.08, Theme::current().radii.chip);
+    linkBox->setObjectName(QStringLiteral("referral_link_box"));
+    auto *linkRow = new QVBoxLayout(linkBox);
+    linkRow->setContentsMargins(s.md, s.md, s.md, s.md);
+    m_link->setObjectName(QStringLiteral("referral_link"));
+    m_link->setWordWrap(true);
+    m_link->setAlignment(Qt::AlignCenter);
+    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // An address reads left to right in every language.
+    m_link->setLayoutDirection(Qt::LeftToRight);
+    linkRow->addWidget(m_link);
+    card->addWidget(linkBox);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(s.sm);
+    buttons->addStretch(1);
+    m_copyLink->setObjectName(QStringLiteral("referral_copy_link"));
+    m_copyLink->setIconName(QStringLiteral("copy"));
+    buttons->addWidget(m_copyLink);
+    m_copyCode->setObjectName(QStringLiteral("referral_copy_code"));
+    // The code in the monospace family, at the size of a button's label.
+    QFont mono = Label::fontFor(Label::Style::monospace);
+    mono.setPixelSize(Label::fontFor(Label::Style::labelLarge).pixelSize());
+    m_copyCode->setFont(mono);
+    buttons->addWidget(m_copyCode);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+
+    // The error view and the content sit in one scrollable column, so that the pull gesture
+    // works on both.
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(m_error);
+    columnLayout->addWidget(m_content);
+    columnLayout->addStretch(1);
+    m_scroll->setObjectName(QStringLiteral("referral_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *box = new ContentBox(column, kColumn);
+    // The scroll area sizes a page by its height for the width only when the policy says so;
+    // wrapped texts in a taller script would otherwise be squeezed.
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
+    m_pull = new PullToRefresh(m_scroll);
+
+    m_body->addWidget(loading);
+    m_body->addWidget(m_scroll);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(m_body, 1);
+
+    const auto again = [this] {
+        startDetached(_refresh(), QStringLiteral("[referral] refresh"));
+    };
+    connect(m_reload, &IconButton::clicked, this, again);
+    connect(m_pull, &PullToRefresh::pulled, this, again);
+    connect(m_error, &ReferralLoadError::retried, this, again);
+    connect(m_stats, &IconButton::clicked, this,
+            [this] { startDetached(_openStats(), QStringLiteral("[referral] stats")); });
+    connect(m_copyLink, &QAbstractButton::clicked, this, [this] {
+        if (m_info)
+            _copy(_shareLink(m_info->referralCode));
+    });
+    connect(m_copyCode, &QAbstractButton::clicked, this, [this] {
+        if (m_info)
+            _copy(m_info->referralCode);
+    });
+    orderFocus({m_appBar, m_error, m_content});
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+    retranslate();
+    startDetached(_refresh(), QStringLiteral("[referral] load"));
+}
+
+ReferralScreen::~ReferralScreen() = default;
+
+QString ReferralScreen::shareLinkFor(const QString &webOrigin, const QString &language,
+                                     const QString &code)
+{
+    // The code comes from the control plane: encoded, it stays one query value.
+    return webOrigin + QStringLiteral("/app/") + language + QStringLiteral("/sign-up?ref=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
+QString ReferralScreen::language() const
+{
+    const auto texts = AppLocalizations::of(this);
+    return texts ? LocaleId::fromString(texts->localeName()).language : QStringLiteral("en");
+}
+
+QString ReferralScreen::_shareLink(const QString &code) const
+{
+    return shareLinkFor(m_scope.account().webOrigin(), language(), code);
+}
+
+void ReferralScreen::_copy(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    const auto texts = AppLocalizations::of(this);
+    if (SnackBarHost *messages = SnackBarHost::of(this); messages && texts)
+        messages->showMessage(texts->referralCopied());
+}
+
+QCoro::Task<void> ReferralScreen::_refresh()
+{
+    const quint64 mine = ++m_generation;
+    m_phase = Phase::loading;
+    refresh();
+    QPointer<ReferralScreen> self(this);
+    QCoro::Task<std::optional<ReferralsInfo>> request = m_scope.account().getReferrals();
+    std::optional<ReferralsInfo> info = co_await std::move(request);
+    if (!self || mine != self->m_generation)
+        co_return;
+    const bool usable = info && !info->referralCode.isEmpty();
+    self->m_info = usable ? std::move(info) : std::nullopt;
+    self->m_phase = usable ? Phase::shown : Phase::failed;
+    self->refresh();
+}
+
+QCoro::Task<void> ReferralScreen::_openStats()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    auto pushed = navigator->push(new ReferralStatsScreen(m_scope));
+    co_await std::move(pushed);
+}
+
+void ReferralScreen::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    if (!texts)
+        return;
+    m_appBar->setTitle(texts->referralTitle());
+    m_appBar->setBackLabel(texts->wizardBack());
+    m_stats->setLabel(texts->referralStatsTooltip());
+    m_reload->setLabel(texts->ticketsRefresh());
+    m_progress->setAccessibleName(texts->referralTitle());
+    m_howItWorks->setText(texts->referralHowItWorks());
+    m_copyLink->setText(texts->referralCopyLink());
+    m_copyLink->setAccessibleName(texts->referralCopyLink());
+    if (m_info) {
+        // The link carries the interface language.
+        const QString link = _shareLink(m_info->referralCode);
+        m_qr->setText(link);
+        m_qr->setAccessibleName(link);
+        m_link->setText(link);
+        m_copyCode->setText(m_info->referralCode);
+        m_copyCode->setAccessibleName(texts->copy() + QStringLiteral(": ") + m_info->referralCode);
+    }
+}
+
+void ReferralScreen::refresh()
+{
+    const bool loading = m_phase == Phase::loading;
+    m_body->setCurrentIndex(loading ? 0 : 1);
+    m_pull->setEnabled(!loading);
+    m_reload->setEnabled(!loading);
+    m_error->setVisible(m_phase == Phase::failed);
+    m_content->setVisible(m_phase == Phase::shown);
+    retranslate();
+}
+
+void ReferralScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}

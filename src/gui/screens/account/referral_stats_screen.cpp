@@ -1,0 +1,214 @@
+#include "screens/account/referral_stats_screen.h"
+
+#include "app/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_id.h"
+#include "screens/account/invited_tile.h"
+#include "screens/account/referral_load_error.h"
+#include "screens/account/stat_chip.h"
+#include "screens/support/pull_to_refresh.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "widgets/app_bar.h"
+#include "widgets/card.h"
+#include "widgets/content_box.h"
+#include "widgets/divider.h"
+#include "widgets/icon_button.h"
+#include "widgets/keyboard_focus.h"
+#include "widgets/label.h"
+#include "widgets/progress_indicator.h"
+#include "widgets/section_header.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kColumn = 720;
+} // namespace
+
+ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_appBar(new AppBar(QString()))
+    , m_reload(new IconButton(QStringLiteral("refresh"), QString(), 22))
+    , m_body(new QStackedWidget)
+    , m_progress(new ProgressIndicator(36))
+    , m_scroll(new QScrollArea)
+    , m_pull(nullptr)
+    , m_error(new ReferralLoadError)
+    , m_content(new QWidget)
+    , m_invited(new StatChip(QStringLiteral("referral_stats_invited")))
+    , m_pending(new StatChip(QStringLiteral("referral_stats_pending")))
+    , m_granted(new StatChip(QStringLiteral("referral_stats_granted")))
+    , m_header(new SectionHeader(QString()))
+    , m_list(new Card)
+    , m_empty(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
+{
+    setObjectName(QStringLiteral("referral_stats_screen"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    const Spacing &s = Theme::current().spacing;
+
+    m_appBar->setObjectName(QStringLiteral("referral_stats_app_bar"));
+    m_appBar->setBackLabel(QString());
+    m_reload->setObjectName(QStringLiteral("referral_stats_reload"));
+    m_appBar->addAction(m_reload);
+
+    auto *loading = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(loading);
+    m_progress->setObjectName(QStringLiteral("referral_stats_progress"));
+    loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
+
+    m_content->setObjectName(QStringLiteral("referral_stats_content"));
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(s.md);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(s.sm);
+    for (StatChip *chip : {m_invited, m_pending, m_granted})
+        chips->addWidget(chip, 1);
+    content->addLayout(chips);
+    content->addSpacing(s.sm);
+    m_header->setObjectName(QStringLiteral("referral_stats_header"));
+    content->addWidget(m_header);
+    m_list->setObjectName(QStringLiteral("referral_stats_list"));
+    m_list->body()->setContentsMargins(0, s.xs, 0, s.xs);
+    m_list->body()->setSpacing(0);
+    m_empty->setObjectName(QStringLiteral("referral_stats_empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
+    m_list->body()->addWidget(m_empty);
+    content->addWidget(m_list);
+
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(m_error);
+    columnLayout->addWidget(m_content);
+    columnLayout->addStretch(1);
+    m_scroll->setObjectName(QStringLiteral("referral_stats_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *box = new ContentBox(column, kColumn);
+    // The scroll area sizes a page by its height for the width only when the policy says so;
+    // wrapped texts in a taller script would otherwise be squeezed.
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
+    m_pull = new PullToRefresh(m_scroll);
+
+    m_body->addWidget(loading);
+    m_body->addWidget(m_scroll);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(m_body, 1);
+
+    const auto again = [this] {
+        startDetached(_refresh(), QStringLiteral("[referral] stats refresh"));
+    };
+    connect(m_reload, &IconButton::clicked, this, again);
+    connect(m_pull, &PullToRefresh::pulled, this, again);
+    connect(m_error, &ReferralLoadError::retried, this, again);
+    orderFocus({m_appBar, m_error});
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+    retranslate();
+    startDetached(_refresh(), QStringLiteral("[referral] stats load"));
+}
+
+ReferralStatsScreen::~ReferralStatsScreen() = default;
+
+QString ReferralStatsScreen::language() const
+{
+    const auto texts = AppLocalizations::of(this);
+    return texts ? LocaleId::fromString(texts->localeName()).language : QStringLiteral("en");
+}
+
+QCoro::Task<void> ReferralStatsScreen::_refresh()
+{
+    const quint64 mine = ++m_generation;
+    m_phase = Phase::loading;
+    refresh();
+    QPointer<ReferralStatsScreen> self(this);
+    QCoro::Task<std::optional<ReferralsInfo>> request = m_scope.account().getReferrals();
+    std::optional<ReferralsInfo> info = co_await std::move(request);
+    if (!self || mine != self->m_generation)
+        co_return;
+    // Unlike the invitation page, an account without a code still has statistics.
+    self->m_phase = info ? Phase::shown : Phase::failed;
+    self->m_info = std::move(info);
+    if (self->m_info)
+        self->showInfo(*self->m_info);
+    self->refresh();
+}
+
+void ReferralStatsScreen::showInfo(const ReferralsInfo &info)
+{
+    // The counters as served, not recounted from the list.
+    m_invited->setValue(info.invitedCount);
+    m_pending->setValue(info.pendingRewards);
+    m_granted->setValue(info.grantedRewards);
+    // Tiles are reused in place; only the count changes the tree.
+    while (m_tiles.size() > info.invited.size()) {
+        delete m_tiles.takeLast();
+    }
+    const QString lang = language();
+    QVBoxLayout *list = m_list->body();
+    for (qsizetype i = 0; i < info.invited.size(); ++i) {
+        if (i == m_tiles.size()) {
+            auto *tile = new InvitedTile;
+            list->addWidget(tile);
+            m_tiles.append(tile);
+        }
+        m_tiles[i]->setUser(info.invited[i], lang);
+    }
+    m_empty->setVisible(info.invited.isEmpty());
+}
+
+void ReferralStatsScreen::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    if (!texts)
+        return;
+    m_appBar->setTitle(texts->referralStatsTitle());
+    m_appBar->setBackLabel(texts->wizardBack());
+    m_reload->setLabel(texts->ticketsRefresh());
+    m_progress->setAccessibleName(texts->referralStatsTitle());
+    m_invited->setLabel(texts->referralStatsInvited());
+    m_pending->setLabel(texts->referralStatsPending());
+    m_granted->setLabel(texts->referralStatsGranted());
+    m_header->setText(texts->referralInvitedHeader());
+    m_empty->setText(texts->referralEmpty());
+    // Dates follow the language.
+    const QString lang = language();
+    for (InvitedTile *tile : std::as_const(m_tiles))
+        tile->setUser(tile->user(), lang);
+}
+
+void ReferralStatsScreen::refresh()
+{
+    const bool loading = m_phase == Phase::loading;
+    m_body->setCurrentIndex(loading ? 0 : 1);
+    m_pull->setEnabled(!loading);
+    m_reload->setEnabled(!loading);
+    m_error->setVisible(m_phase == Phase::failed);
+    m_content->setVisible(m_phase == Phase::shown);
+}
+
+void ReferralStatsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
