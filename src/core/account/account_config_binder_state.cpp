@@ -251,6 +251,10 @@ QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
         m_applyAgain = true;
         co_return;
     }
+    // The tear-down resets the tunnel holder, whose notification must not put the leaving
+    // account's configurations back.
+    if (m_account.tearingDown())
+        co_return;
     const std::optional<Json> &held = m_account.serverConfig();
     if (!held) {
         askForMissingConfig();
@@ -269,6 +273,10 @@ QCoro::Task<void> AccountConfigBinderState::_applyIfReady()
         const bool alive = co_await std::move(describing);
         if (!alive)
             co_return;
+        if (m_account.tearingDown() || !m_account.serverConfig()) {
+            m_applying = false;
+            co_return;
+        }
 
         std::optional<QSet<QString>> previousServers;
         const auto holds = [this, &previousServers](const QString &server) {

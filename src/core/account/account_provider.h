@@ -145,6 +145,11 @@ public:
     TunnelProvider *tunnel() const { return m_tunnel; }
     const Clock &clock() const { return m_clock; }
     const AccountTimings &timings() const { return m_timings; }
+    // A sign-out or deletion is wiping this account's local state: nothing may store its
+    // configuration again meanwhile.
+    bool tearingDown() const { return m_tearDowns > 0; }
+    void beginTearDown() { ++m_tearDowns; }
+    void endTearDown() { --m_tearDowns; }
 
     // --- collaborators set by the shell
     // Removes the device-local policy data during every local wipe (sign-out, confirmed
@@ -394,6 +399,7 @@ private:
 
     bool m_configAttempted = false;
     bool m_manualRefreshInFlight = false;
+    int m_tearDowns = 0;
     // Configuration fetches in start order; an answer older than the last applied one is dropped.
     quint64 m_configFetchesStarted = 0;
     quint64 m_configFetchApplied = 0;

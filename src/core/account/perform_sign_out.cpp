@@ -9,6 +9,8 @@
 #include "util/async.h"
 #include "util/with_timeout.h"
 
+#include <QScopeGuard>
+
 namespace {
 QString failureText()
 {
@@ -25,6 +27,8 @@ QCoro::Task<void> _tearDownLocally(AccountProvider &account, LockProvider *lock,
                                    TunnelProvider &tunnel)
 {
     const SignOutTimings timings = account.timings().signOut;
+    account.beginTearDown();
+    const auto ended = qScopeGuard([&account] { account.endTearDown(); });
     const QString tag = u'[' + label + u"] ";
     const TunnelState state = tunnel.state();
     clientLog(tag + u"starting — connected=" +

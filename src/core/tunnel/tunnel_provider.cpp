@@ -219,6 +219,9 @@ QCoro::Task<void> TunnelProvider::persist()
                   ? std::optional<QString>(
                         QStringLiteral("could not store the saved configurations: ") + *secureError)
                   : std::nullopt);
+    // The account was reset while the list was written: its preferences are gone for good.
+    if (order < m_persistWritten)
+        co_return;
     // The managed set and the selection of now: a change made while the write ran stays.
     QStringList managed(m_managedKeys.cbegin(), m_managedKeys.cend());
     managed.sort();
@@ -569,6 +572,8 @@ QCoro::Task<void> TunnelProvider::resetAccountState()
     ++m_managedRevision;
     m_latencies.clear();
     m_activeIndex = -1;
+    // A save still encoding or writing holds the old account's list: it must not land after this.
+    m_persistWritten = ++m_persistsStarted;
     const std::optional<QString> error = co_await m_secrets.remove(kSavedConfigs);
     if (error)
         throw std::runtime_error("could not remove the saved configurations: " +

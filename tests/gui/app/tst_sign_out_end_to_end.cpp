@@ -4,6 +4,7 @@
 #include "account/perform_sign_out.h"
 #include "routing/device_policy_scope.h"
 #include "sim_fault.h"
+#include "support/account_traces.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,24 +13,6 @@
 
 namespace {
 const QString kPrivateDomain = QStringLiteral("private-a.test");
-
-// Keys of either store that belong to a signed-in account. The server address and the tunnel
-// settings outlive every sign-out.
-QStringList accountTraces(const MemoryPreferenceStore &prefs, const MemorySecureStore &secrets)
-{
-    static const QStringList tunnelKeys{
-        QStringLiteral("saved_configs"), QStringLiteral("active_config_index"),
-        QStringLiteral("favorite_configs"), QStringLiteral("managed_config_keys")};
-    QStringList left;
-    for (const QString &key : prefs.keys() + secrets.keys()) {
-        if (key == u"tavrin.account.server_url")
-            continue;
-        if (key.startsWith(u"tavrin.account.") || tunnelKeys.contains(key) ||
-            DevicePolicyScope::keys().contains(key))
-            left.append(key);
-    }
-    return left;
-}
 
 // The configuration of the last tunnel start the stand-in core saw.
 QJsonObject lastStart(StubCore &core)
@@ -109,6 +92,9 @@ private slots:
         TunnelProvider &tunnel = rig.scope().tunnel();
         QVERIFY(connectWithAccountConfig(rig));
         rig.core.clearJournal();
+        // A refresh still running would take the first fault and answer "updated" for both.
+        QTRY_VERIFY(!account.configRefreshInFlight());
+        rig.drain();
 
         // Both the token and its refresh are refused, twice and far enough apart to count.
         rig.sim.addFault(unauthorized("GET", "/v1/me/config"));
@@ -128,6 +114,41 @@ private slots:
         QVERIFY(rig.log.matching(QStringLiteral("[auth_expired] "))
                     .contains(QStringLiteral("[auth_expired] done")));
         rig.drain();
+    }
+
+    void aShownBinderDoesNotBringTheAccountBack_data()
+    {
+        QTest::addColumn<bool>("deleteAccount");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("account deletion") << true;
+    }
+
+    // The tear-down resets the tunnel holder while the signed-in screens, and so the binder, are
+    // still up: its notification must not store the leaving account's configurations again.
+    void aShownBinderDoesNotBringTheAccountBack()
+    {
+        QFETCH(bool, deleteAccount);
+        AppScopeRig rig;
+        QVERIFY(rig.started);
+        QVERIFY(signIn(rig, AppScopeRig::email()));
+        AccountProvider &account = rig.scope().account();
+        TunnelProvider &tunnel = rig.scope().tunnel();
+        Binder binder(rig);
+        QVERIFY(QTest::qWaitFor([&] { return tunnel.activeConfig().has_value(); }, 5000));
+        awaitTask(tunnel.connect());
+        QCOMPARE(tunnel.state(), TunnelState::connected);
+        QTRY_VERIFY(!account.configRefreshInFlight());
+        rig.drain();
+
+        if (deleteAccount)
+            awaitTask(performAccountDeletion(account, tunnel));
+        else
+            awaitTask(performSignOut(account, tunnel));
+        rig.drain();
+
+        QVERIFY(!account.session());
+        QVERIFY(tunnel.configs().isEmpty());
+        QCOMPARE(accountTraces(rig.prefs, rig.secrets).join(u','), QString());
     }
 
     void theNextAccountGetsNothingOfTheLast_data()

@@ -43,6 +43,11 @@ void CenteredState::set(const QString &iconName, Tone tone, const QString &text)
 
 void CenteredState::restyle()
 {
+    // A style change can come before the first set(): nothing to draw yet.
+    if (m_iconName.isEmpty()) {
+        m_icon->clear();
+        return;
+    }
     const Theme &theme = Theme::current();
     const QColor color = m_tone == Tone::error ? theme.colors.error : theme.muted();
     m_icon->setPixmap(Icons::pixmap(m_iconName, color, kIcon, devicePixelRatioF()));

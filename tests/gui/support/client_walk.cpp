@@ -1,0 +1,449 @@
+#include "support/client_walk.h"
+
+#include "support/account_traces.h"
+#include "support/app_scope_rig.h"
+#include "support/stall_meter.h"
+
+#include "account/perform_sign_out.h"
+#include "app/auth_gate.h"
+#include "app/main_screen.h"
+#include "app/tavrin_app.h"
+#include "widgets/navigation_item.h"
+#include "widgets/navigation_view.h"
+#include "widgets/navigator.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMutex>
+#include <QTest>
+
+namespace {
+// Words of a log line that tell of something gone wrong.
+const QStringList kTroubleWords{
+    QStringLiteral("error"),       QStringLiteral("fail"),      QStringLiteral("warning"),
+    QStringLiteral("rejected"),    QStringLiteral("refused"),   QStringLiteral("could not"),
+    QStringLiteral("not removed"), QStringLiteral("timed out"), QStringLiteral("unreadable"),
+    QStringLiteral("exception"),   QStringLiteral("crash")};
+
+QMutex g_warningsLock;
+QStringList *g_warnings = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        const QMutexLocker locker(&g_warningsLock);
+        if (g_warnings)
+            g_warnings->append(message);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// QObject::receivers() is protected; a pointer to it taken through a derived class is not.
+struct ReceiverCount : QObject
+{
+    static int of(const QObject *object, const char *signal)
+    {
+        return (object->*(&ReceiverCount::receivers))(signal);
+    }
+};
+
+bool answered(const QAbstractButton *button)
+{
+    int count = ReceiverCount::of(button, SIGNAL(clicked(bool))) +
+                ReceiverCount::of(button, SIGNAL(pressed())) +
+                ReceiverCount::of(button, SIGNAL(released())) +
+                ReceiverCount::of(button, SIGNAL(toggled(bool)));
+    if (const QButtonGroup *group = button->group()) {
+        count += ReceiverCount::of(group, SIGNAL(buttonClicked(QAbstractButton *))) +
+                 ReceiverCount::of(group, SIGNAL(buttonToggled(QAbstractButton *, bool))) +
+                 ReceiverCount::of(group, SIGNAL(idClicked(int))) +
+                 ReceiverCount::of(group, SIGNAL(idToggled(int, bool)));
+    }
+    return count > 0;
+}
+
+QString pathOf(const QWidget *widget)
+{
+    QStringList parts;
+    for (const QObject *o = widget; o; o = o->parent()) {
+        QString name = o->objectName();
+        if (name.isEmpty())
+            name = QString::fromLatin1(o->metaObject()->className());
+        parts.prepend(name);
+    }
+    return parts.join(u'/');
+}
+
+bool shownWidget(const QWidget *w)
+{
+    return w->isVisible() && !w->visibleRegion().isEmpty();
+}
+
+bool isLiveShown(const QWidget *w, const QString &name)
+{
+    return shownWidget(w) &&
+           (w->objectName() == name || QLatin1String(w->metaObject()->className()) == name);
+}
+
+// "" when the task ended well, else its failure.
+QString finished(QCoro::Task<void> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+} // namespace
+
+ClientWalk::ClientWalk(AppScopeRig &rig)
+    : m_rig(rig)
+    , m_stalls(std::make_unique<StallMeter>())
+{
+    const QMutexLocker locker(&g_warningsLock);
+    g_warnings = new QStringList;
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+}
+
+ClientWalk::~ClientWalk()
+{
+    m_app.reset();
+    qInstallMessageHandler(g_previousHandler);
+    const QMutexLocker locker(&g_warningsLock);
+    delete g_warnings;
+    g_warnings = nullptr;
+}
+
+QStringList ClientWalk::deadControls() const
+{
+    return m_dead;
+}
+
+void ClientWalk::step(const QString &name, const StepBody &body, const QStringList &expectedLog)
+{
+    {
+        const QMutexLocker locker(&g_warningsLock);
+        g_warnings->clear();
+    }
+    m_logSeen = m_rig.log.lines().size();
+    m_stalls->restart();
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = body();
+    QCoreApplication::processEvents(); // a stall that ends the step still counts
+    m_steps.append({name, clock.elapsed(), m_stalls->worstMs()});
+    if (!failure.isEmpty())
+        m_problems.append(name + QStringLiteral(": ") + failure);
+
+    const QStringList lines = m_rig.log.lines().mid(m_logSeen);
+    for (const QString &line : lines) {
+        const QString lower = line.toLower();
+        const bool trouble = std::any_of(kTroubleWords.cbegin(), kTroubleWords.cend(),
+                                         [&lower](const QString &w) { return lower.contains(w); });
+        const bool expected = std::any_of(expectedLog.cbegin(), expectedLog.cend(),
+                                          [&line](const QString &e) { return line.contains(e); });
+        if (trouble && !expected)
+            m_problems.append(name + QStringLiteral(": client log: ") + line);
+    }
+    {
+        const QMutexLocker locker(&g_warningsLock);
+        for (const QString &warning : std::as_const(*g_warnings))
+            m_problems.append(name + QStringLiteral(": Qt warning: ") + warning);
+    }
+    inspectShown(name);
+}
+
+void ClientWalk::inspectShown(const QString &stepName)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (!shownWidget(w) || !w->isEnabled())
+                continue;
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            const bool tabStop = (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+            if (!button && !tabStop)
+                continue;
+            if (accessibleName(w).isEmpty()) {
+                const QString line =
+                    stepName + QStringLiteral(": no accessible name: ") + pathOf(w);
+                if (!m_problems.contains(line))
+                    m_problems.append(line);
+            }
+            if (button && !answered(button)) {
+                const QString line = stepName + QStringLiteral(": ") + pathOf(w);
+                if (!m_dead.contains(line))
+                    m_dead.append(line);
+            }
+        }
+    }
+}
+
+QWidget *ClientWalk::find(const QString &objectName) const
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (isLiveShown(top, objectName))
+            return top;
+        const QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (isLiveShown(w, objectName))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+QString ClientWalk::waitFor(const std::function<bool()> &condition, const QString &what, int ms)
+{
+    return QTest::qWaitFor(condition, ms) ? QString()
+                                          : QStringLiteral("timed out waiting for ") + what;
+}
+
+// Focuses the control and presses Space, as a keyboard user does.
+QString ClientWalk::press(const QString &objectName)
+{
+    QWidget *w = nullptr;
+    const QString missing =
+        waitFor([&] { return (w = find(objectName)) && w->isEnabled(); }, objectName);
+    if (!missing.isEmpty())
+        return missing;
+    w->activateWindow();
+    w->setFocus(Qt::TabFocusReason);
+    if (qobject_cast<QAbstractButton *>(w) && !w->hasFocus())
+        return objectName + QStringLiteral(" does not take the keyboard focus");
+    QTest::keyClick(w, Qt::Key_Space);
+    return {};
+}
+
+QString ClientWalk::typeInto(const QString &objectName, const QString &text)
+{
+    QWidget *w = nullptr;
+    const QString missing = waitFor([&] { return (w = find(objectName)) != nullptr; }, objectName);
+    if (!missing.isEmpty())
+        return missing;
+    w->setFocus(Qt::TabFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->clear();
+    QTest::keyClicks(w, text);
+    return {};
+}
+
+QString ClientWalk::escape()
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = m_app.get();
+    QTest::keyClick(target, Qt::Key_Escape);
+    return {};
+}
+
+QString ClientWalk::openTab(int index)
+{
+    auto *main = m_app->findChild<MainScreen *>();
+    if (!main)
+        return QStringLiteral("no main screen");
+    NavigationItem *item = main->navigation()->item(index);
+    item->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item, Qt::Key_Space);
+    return waitFor([main, index] { return main->selectedTab() == index; },
+                   QStringLiteral("tab %1").arg(index));
+}
+
+// Opens a page by its button, checks it shows, and leaves it by `closeButton` or Escape.
+QString ClientWalk::openAndLeave(const QString &button, const QString &pageName,
+                                 const QString &closeButton)
+{
+    QString problem = press(button);
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(pageName) != nullptr; }, pageName);
+    if (!problem.isEmpty())
+        return problem;
+    m_rig.drain(5ms);
+    inspectShown(pageName);
+    problem = closeButton.isEmpty() ? escape() : press(closeButton);
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(pageName) == nullptr; },
+                          pageName + QStringLiteral(" to close"));
+    return problem;
+}
+
+QString ClientWalk::signInWithPassword()
+{
+    QString problem = typeInto(QStringLiteral("login-email"), m_email);
+    if (problem.isEmpty())
+        problem = typeInto(QStringLiteral("login-password"), AppScopeRig::password());
+    if (!problem.isEmpty())
+        return problem;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::main; },
+                   QStringLiteral("the main screen"));
+}
+
+QString ClientWalk::signInWithCode()
+{
+    QString problem = press(QStringLiteral("login-with-code"));
+    if (problem.isEmpty())
+        problem = typeInto(QStringLiteral("login-code-email"), m_email);
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("login-code-send"));
+    if (problem.isEmpty())
+        problem = waitFor([this] { return !m_rig.sim.lastLoginCode(m_email).isEmpty(); },
+                          QStringLiteral("the e-mailed code"));
+    if (problem.isEmpty())
+        problem = typeInto(QStringLiteral("login-code-code"), m_rig.sim.lastLoginCode(m_email));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("login-code-submit"));
+    if (problem.isEmpty())
+        problem = waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::main; },
+                          QStringLiteral("the main screen"));
+    return problem;
+}
+
+QStringList ClientWalk::walk()
+{
+    m_problems.clear();
+    m_steps.clear();
+    ++m_round;
+    m_email = QStringLiteral("walker%1@example.test").arg(m_round);
+    AppScope &scope = m_rig.scope();
+    TunnelProvider &tunnel = scope.tunnel();
+
+    step(QStringLiteral("start"), [&] {
+        m_rig.accountId = m_rig.sim.addEmailAccount(m_email, AppScopeRig::password());
+        if (!m_app) {
+            m_app = std::make_unique<TavrinApp>(scope);
+            m_app->resize(1280, 800);
+            m_app->show();
+            if (!QTest::qWaitForWindowExposed(m_app.get()))
+                return QStringLiteral("the window did not show");
+        }
+        return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
+                       QStringLiteral("the sign-in screen"));
+    });
+    step(QStringLiteral("sign-in QR page"), [&] {
+        return openAndLeave(QStringLiteral("login-qr"), QStringLiteral("QrLoginDisplayScreen"));
+    });
+    step(QStringLiteral("password sign-in"), [&] { return signInWithPassword(); });
+    step(QStringLiteral("configuration"), [&] {
+        return waitFor([&] { return tunnel.activeConfig().has_value(); },
+                       QStringLiteral("a configuration"));
+    });
+    step(QStringLiteral("link a device"), [&] {
+        return openAndLeave(QStringLiteral("connect_link_device"),
+                            QStringLiteral("QrLinkDeviceScreen"));
+    });
+    step(QStringLiteral("QR scanner"),
+         [&] {
+             return openAndLeave(QStringLiteral("connect_scan_qr"), QStringLiteral("qr_scanner"));
+         },
+         {QStringLiteral("[qr_scanner] no camera")});
+    step(QStringLiteral("setup assistant"), [&] {
+        return openAndLeave(QStringLiteral("connect_setup_assistant"),
+                            QStringLiteral("setup_wizard"), QStringLiteral("wizard_close"));
+    });
+    step(QStringLiteral("invitation page and its statistics"), [&] {
+        QString problem = press(QStringLiteral("invite_chip"));
+        if (problem.isEmpty())
+            problem = waitFor([&] { return find(QStringLiteral("referral_content")) != nullptr; },
+                              QStringLiteral("the invitation"));
+        if (problem.isEmpty()) {
+            inspectShown(QStringLiteral("invitation page"));
+            problem = openAndLeave(QStringLiteral("referral_stats"),
+                                   QStringLiteral("referral_stats_screen"));
+        }
+        if (problem.isEmpty())
+            problem = escape();
+        if (problem.isEmpty())
+            problem = waitFor([&] { return find(QStringLiteral("referral_screen")) == nullptr; },
+                              QStringLiteral("the invitation page to close"));
+        return problem;
+    });
+    step(QStringLiteral("location chip"), [&] {
+        const QString problem = press(QStringLiteral("location_chip"));
+        if (!problem.isEmpty())
+            return problem;
+        auto *main = m_app->findChild<MainScreen *>();
+        return waitFor([main] { return main && main->selectedTab() == MainScreen::routesTab; },
+                       QStringLiteral("the routes tab"));
+    });
+    step(QStringLiteral("back to connect"), [&] { return openTab(MainScreen::connectTab); });
+    step(QStringLiteral("connect"), [&] {
+        const QString problem = press(QStringLiteral("power_button"));
+        if (!problem.isEmpty())
+            return problem;
+        return waitFor([&] { return tunnel.state() == TunnelState::connected; },
+                       QStringLiteral("the tunnel to connect"));
+    });
+    for (const int tab : {MainScreen::routesTab, MainScreen::accountTab, MainScreen::settingsTab}) {
+        step(QStringLiteral("tab %1").arg(tab), [&] { return openTab(tab); });
+    }
+    step(QStringLiteral("Persian"), [&] {
+        const std::optional<QString> language = QStringLiteral("fa");
+        const QString failed = finished(scope.locale().setLocale(language));
+        if (!failed.isEmpty())
+            return failed;
+        return waitFor([this] { return m_app->layoutDirection() == Qt::RightToLeft; },
+                       QStringLiteral("a right-to-left window"));
+    });
+    step(QStringLiteral("dark theme"),
+         [&] { return finished(scope.theme().setMode(ThemeMode::dark)); });
+    for (const int tab : {MainScreen::accountTab, MainScreen::routesTab, MainScreen::connectTab}) {
+        step(QStringLiteral("tab %1 in Persian, dark").arg(tab), [&] { return openTab(tab); });
+    }
+    step(QStringLiteral("English"), [&] {
+        const std::optional<QString> language = QStringLiteral("en");
+        const QString failed = finished(scope.locale().setLocale(language));
+        if (!failed.isEmpty())
+            return failed;
+        return waitFor([this] { return m_app->layoutDirection() == Qt::LeftToRight; },
+                       QStringLiteral("a left-to-right window"));
+    });
+    step(QStringLiteral("light theme"),
+         [&] { return finished(scope.theme().setMode(ThemeMode::light)); });
+    step(QStringLiteral("disconnect"), [&] {
+        const QString problem = press(QStringLiteral("power_button"));
+        if (!problem.isEmpty())
+            return problem;
+        return waitFor([&] { return tunnel.state() == TunnelState::disconnected; },
+                       QStringLiteral("the tunnel to disconnect"));
+    });
+    step(QStringLiteral("sign out"), [&] {
+        const QString failed = finished(performSignOut(scope.account(), tunnel));
+        if (!failed.isEmpty())
+            return failed;
+        return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
+                       QStringLiteral("the sign-in screen"));
+    });
+    step(QStringLiteral("e-mailed code sign-in"), [&] { return signInWithCode(); });
+    step(QStringLiteral("delete the account"), [&] {
+        const QString failed = finished(performAccountDeletion(scope.account(), tunnel));
+        if (!failed.isEmpty())
+            return failed;
+        return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
+                       QStringLiteral("the sign-in screen"));
+    });
+    step(QStringLiteral("nothing of the account left"), [&] {
+        m_rig.drain();
+        const QStringList left = accountTraces(m_rig.prefs, m_rig.secrets);
+        return left.isEmpty() ? QString()
+                              : QStringLiteral("left in the stores: ") + left.join(u',');
+    });
+    return m_problems;
+}
