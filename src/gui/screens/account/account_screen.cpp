@@ -300,6 +300,8 @@ void AccountScreen::refresh()
     const QString number = me ? me->accountNumber : QString();
     m_number->setText(number);
     m_idSection->setVisible(!number.isEmpty());
+    // The keyboard starts at the top: the number's copy button, else the first row.
+    setFocusProxy(number.isEmpty() ? static_cast<QWidget *>(m_rows.first()) : m_copy);
     m_methodsSection->setVisible(hasAnyLoginMethod(me));
     m_badge->setCount(m_scope.support().unreadCount());
     m_badge->setVisible(m_badge->count() > 0);
