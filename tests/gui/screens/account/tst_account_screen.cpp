@@ -9,6 +9,7 @@
 #include "widgets/label.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace std::chrono_literals;
 
@@ -226,6 +227,38 @@ private slots:
                  origin + u"/fa/legal/no-logs"_qs);
         QCOMPARE(brandOf(nullptr).legalUrl(u"privacy"_qs, origin + u'/', u"fa"_qs),
                  origin + u"/fa/legal/privacy"_qs);
+        ScreenshotVariant{}.apply();
+    }
+
+    // A theme and language change shows the new texts in place: the same rows, the pushed page
+    // and the scroll position stay, and nothing is fetched again.
+    void lookChangeKeepsState()
+    {
+        AccountRig rig;
+        rig.signInByPassphrase();
+        rig.window.resize(400, 500);
+        AccountScreen *screen = openTab(rig);
+        QScrollBar *bar = screen->scroll()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+        AccountRow *devices = screen->row(u"account_devices"_qs);
+        AccountRig::click(devices);
+        QTRY_VERIFY(rig.navigator->currentPage() != screen);
+        QWidget *page = rig.navigator->currentPage();
+        rig.drain();
+        rig.sim.clearJournal();
+        ScreenshotVariant{ThemeBrightness::dark, u"fa"_qs, false}.apply();
+        const auto fa = AppLocalizations::current();
+        QCOMPARE(rig.navigator->currentPage(), page);
+        QCOMPARE(screen->row(u"account_devices"_qs), devices);
+        QTRY_COMPARE(devices->titleLabel()->text(), fa->myDevices());
+        QCOMPARE(screen->methodsRow()->subtitleLabel()->text(),
+                 fa->accLinkedMethods(fa->accPassphrase()));
+        QCOMPARE(screen->profile()->titleLabel()->text(),
+                 fa->accAccountLabel(rig.scope().account().me()->accountNumber));
+        QCOMPARE(bar->value(), scrolled);
+        rig.drain();
+        QCOMPARE(rig.requests(), QStringList());
         ScreenshotVariant{}.apply();
     }
 };

@@ -3,6 +3,8 @@
 #include "support/screenshot_rows.h"
 #include "support/shown_texts.h"
 
+#include "app/auth_gate.h"
+#include "app/main_screen.h"
 #include "l10n/app_localizations.h"
 #include "screens/account/account_actions_card.h"
 #include "screens/account/account_screen.h"
@@ -72,6 +74,29 @@ private slots:
         QVERIFY(!Screenshots::grab(*dialog, u"account-delete-confirm"_qs, variant).isEmpty());
         verifyShownTexts(*dialog, {t->deleteAccountConfirmTitle(), t->deleteConfirm()});
         QVERIFY(AccountRig::press(u"dialog_cancel"_qs));
+    }
+
+    // The tab in the whole client: under the bottom bar on a narrow window, beside the rail on
+    // a wide one.
+    void inShell_data() { addScreenshotRows(true); }
+    void inShell()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        variant.apply();
+        const auto t = AppLocalizations::current();
+        AccountRig rig;
+        rig.signIn();
+        rig.window.resize(variant.size());
+        auto *gate = new AuthGate(rig.scope());
+        rig.navigator->setRoot(gate);
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QTRY_COMPARE(gate->screen(), AuthGateScreen::main);
+        auto *main = gate->findChild<MainScreen *>();
+        QVERIFY(main);
+        awaitTask(main->selectTab(MainScreen::accountTab));
+        QVERIFY(!Screenshots::capture(rig.window, u"account-shell"_qs, variant).isEmpty());
+        verifyShownTexts(rig.window, {t->account(), AccountRig::email(), t->tabAccount()});
     }
 
     void pages_data()
