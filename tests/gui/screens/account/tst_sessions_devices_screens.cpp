@@ -1,11 +1,14 @@
 #include "account_rig.h"
 
+#include "account/qr_payload.h"
 #include "l10n/app_localizations.h"
 #include "screens/account/device_tile.h"
 #include "screens/account/devices_screen.h"
 #include "screens/account/list_page_body.h"
 #include "screens/account/session_tile.h"
 #include "screens/account/sessions_screen.h"
+#include "screens/qr/qr_approve_confirm_screen.h"
+#include "screens/qr/qr_scanner_screen.h"
 #include "screens/support/centered_state.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_label.h"
@@ -195,6 +198,46 @@ private slots:
         QVERIFY(AccountRig::press(u"dialog_confirm"_qs));
         QTRY_COMPARE(rig.snackTexts(), QStringList{texts()->sessionRevokeFailed()});
         QTRY_COMPARE(page->body()->phase(), ListPageBody::Phase::empty);
+    }
+
+    // Scanning another device's sign-in code: leaving the scanner or declining the approval
+    // says nothing and loads nothing; a code without a nonce is refused; an approval is
+    // reported and the list loaded again.
+    void addByQr_data()
+    {
+        QTest::addColumn<QString>("scanned"); // "" leaves the scanner
+        QTest::addColumn<int>("approval");    // -1 not reached, 0 declined, 1 approved
+        QTest::addColumn<QString>("message");
+        QTest::newRow("left the scanner") << QString() << -1 << QString();
+        QTest::newRow("no nonce") << QrPayload::loginPrefix() << -1
+                                  << texts()->qrLoginRejectedTitle();
+        QTest::newRow("declined") << QrPayload::loginRequest(u"n-1"_qs) << 0 << QString();
+        QTest::newRow("approved") << QrPayload::loginRequest(u"n-1"_qs) << 1
+                                  << texts()->qrApproveSuccess();
+    }
+    void addByQr()
+    {
+        QFETCH(QString, scanned);
+        QFETCH(int, approval);
+        QFETCH(QString, message);
+        AccountRig rig;
+        rig.signIn();
+        auto *page = openLoaded(rig, new SessionsScreen(rig.scope()));
+        const int listed = rig.count(u"GET /v1/me/sessions"_qs);
+        QTest::mouseClick(page->scanButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<QrScannerScreen *>(rig.navigator->currentPage()));
+        rig.navigator->pop(scanned.isEmpty() ? QVariant() : QVariant(scanned));
+        if (approval >= 0) {
+            QrApproveConfirmScreen *approve = nullptr;
+            QTRY_VERIFY(approve =
+                            qobject_cast<QrApproveConfirmScreen *>(rig.navigator->currentPage()));
+            QCOMPARE(approve->nonce(), u"n-1"_qs);
+            rig.navigator->pop(approval == 1);
+        }
+        QTRY_COMPARE(rig.navigator->currentPage(), page);
+        rig.drain();
+        QCOMPARE(rig.snackTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QTRY_COMPARE(rig.count(u"GET /v1/me/sessions"_qs), listed + (approval == 1 ? 1 : 0));
     }
 };
 
