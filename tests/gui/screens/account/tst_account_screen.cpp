@@ -1,6 +1,7 @@
 #include "account_rig.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/account/account_actions_card.h"
 #include "screens/account/account_screen.h"
 #include "screens/account/legal_links_card.h"
 #include "screens/account/profile_header.h"
@@ -52,6 +53,27 @@ private slots:
         AccountScreen *screen = openTab(rig);
         QVERIFY(screen->scroll()->isHidden());
         QVERIFY(Screenshots::visibleTexts(screen).isEmpty());
+    }
+
+    // Signed in before the account record arrived: blanks, not errors, and no number or methods
+    // section.
+    void noRecordYet()
+    {
+        AccountRig rig;
+        rig.accountId = rig.sim.addEmailAccount(AccountRig::email(), AccountRig::password());
+        rig.answer("GET", u"/v1/me"_qs, 500, "{}");
+        AccountProvider &account = rig.loadedAccount();
+        QVERIFY(awaitTask(account.login(AccountRig::email(), u"en"_qs, AccountRig::password())));
+        QVERIFY(!account.me());
+        AccountScreen *screen = openTab(rig);
+        QVERIFY(screen->scroll()->isVisible());
+        QCOMPARE(screen->profile()->titleLabel()->text(), u"—"_qs);
+        QCOMPARE(screen->profile()->planLabel()->text(), u"—"_qs);
+        QCOMPARE(screen->profile()->devicesLabel()->text(), texts()->deviceCountLabel(0));
+        QVERIFY(screen->accountIdSection()->isHidden());
+        QVERIFY(screen->methodsSection()->isHidden());
+        QVERIFY(screen->row(u"account_subscription"_qs)->isVisible());
+        QVERIFY(screen->actions()->isVisible());
     }
 
     void emailAccount()
