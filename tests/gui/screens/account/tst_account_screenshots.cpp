@@ -103,7 +103,8 @@ private slots:
     {
         QTest::addColumn<ScreenshotVariant>("variant");
         QTest::addColumn<QString>("page");
-        for (const char *page : {"devices", "sessions", "sessions-failed", "methods"})
+        for (const char *page :
+             {"devices", "sessions", "sessions-failed", "methods", "methods-passphrase"})
             for (const ScreenshotVariant &v : Screenshots::variants(true))
                 QTest::addRow("%s, %s", page, qPrintable(v.suffix()))
                     << v << QString::fromLatin1(page);
@@ -115,7 +116,10 @@ private slots:
         variant.apply();
         const auto t = AppLocalizations::current();
         AccountRig rig;
-        rig.signIn();
+        if (page == u"methods-passphrase")
+            rig.signInByPassphrase();
+        else
+            rig.signIn();
         rig.window.resize(variant.size());
         QStringList expected;
         if (page == u"devices") {
@@ -138,6 +142,10 @@ private slots:
             expected = page == u"sessions-failed"
                            ? QStringList{t->mySessions(), t->retry()}
                            : QStringList{t->mySessions(), u"Pixel 8"_qs, u"MacBook"_qs};
+        } else if (page == u"methods-passphrase") {
+            // Only the passphrase: e-mail offers Link.
+            rig.push(new AuthMethodsScreen(rig.scope()));
+            expected = {t->amTitle(), t->amLink(), t->delete_()};
         } else {
             rig.sim.state().assignPassphrase(*rig.account());
             awaitTask(rig.scope().account().refreshMe());
