@@ -194,6 +194,8 @@ QWidget *MainScreen::buildTab(int index)
     case routesTab:
         return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"));
     case accountTab:
+        if (m_screens.account)
+            return m_screens.account(m_scope);
         return plainPage(texts->tabAccount(), QStringLiteral("account_tab"));
     default:
         return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"));

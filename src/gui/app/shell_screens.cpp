@@ -4,6 +4,7 @@
 #include "app/app_scope.h"
 #include "lock/lock_provider.h"
 #include "routing/split_tunnel_provider.h"
+#include "screens/account/account_screen.h"
 #include "screens/account/referral_screen.h"
 #include "screens/connect/connect_screen.h"
 #include "screens/lock/pin_lock_screen.h"
@@ -82,5 +83,8 @@ ShellScreens ShellScreens::standard()
         return new QrLoginDisplayScreen(scope.account());
     };
     screens.scanHandoff = scanHandoffCode;
+    screens.account = [](AppScope &scope) -> QWidget * {
+        return new AccountScreen(scope);
+    };
     return screens;
 }

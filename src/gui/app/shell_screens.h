@@ -25,6 +25,8 @@ struct ShellScreens
     // The camera scanner over `from` for a device hand-off code: the scanned text, or none when
     // the user left it. Empty: not offered.
     std::function<QCoro::Task<std::optional<QString>>(AppScope &scope, QWidget *from)> scanHandoff;
+    // The third tab of the main screen: the account and its pages.
+    std::function<QWidget *(AppScope &scope)> account;
     // The product's small logo tile at the head of the main screen's navigation rail.
     std::function<QWidget *()> logoMark;
 

@@ -6,6 +6,7 @@
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
 #include "l10n/app_localizations.h"
+#include "screens/account/account_screen.h"
 #include "screens/lock/pin_lock_screen.h"
 #include "screens/logs/log_screen.h"
 #include "screens/onboarding/setup_wizard.h"
@@ -134,6 +135,9 @@ private slots:
                 scope = push(page);
                 QTRY_COMPARE(page->phase(), TicketThreadScreen::Phase::shown);
             }
+        } else if (screen == u"account") {
+            rig.signedIn();
+            scope = push(new AccountScreen(rig.scope()));
         } else if (screen == u"setup assistant") {
             scope = push(new SetupWizard(rig.scope().tunnel(), rig.prefs));
         } else if (screen == u"guided tour") {
@@ -284,6 +288,26 @@ private:
             {QStringLiteral("ticket_thread_reload"), t->ticketsRefresh()},
             {QStringLiteral("composer_field"), t->ticketReplyHint()},
             {QStringLiteral("composer_send"), t->ticketSend()},
+        };
+        // The account tab: its rows top to bottom, the legal links, then the account actions.
+        row("account") << QList<FocusStop>{
+            {QStringLiteral("account_subscription"), t->manageSubscription()},
+            {QStringLiteral("account_referral"), t->referralTitle()},
+            {QStringLiteral("account_referral_stats"), t->referralStatsTitle()},
+            {QStringLiteral("account_devices"), t->myDevices()},
+            {QStringLiteral("account_sessions"), t->mySessions()},
+            {QStringLiteral("account_link_device"), t->linkDeviceTileTitle()},
+            {QStringLiteral("account_support"), t->supportTitle()},
+            {QStringLiteral("account_tickets"), t->myTickets()},
+            {QStringLiteral("account_login_methods"), t->accManageLoginMethods()},
+            {QStringLiteral("legal_email"), t->contactSupportEmail()},
+            {QStringLiteral("legal_terms"), t->legalTerms()},
+            {QStringLiteral("legal_privacy"), t->legalPrivacy()},
+            {QStringLiteral("legal_no_logs"), t->legalNoLogs()},
+            {QStringLiteral("legal_refund"), t->legalRefund()},
+            {QStringLiteral("account_sync"), t->syncNow()},
+            {QStringLiteral("account_sign_out"), t->signOut()},
+            {QStringLiteral("account_delete"), t->deleteAccount()},
         };
         // The assistant starts at the first choice; the cross comes round last, and Next waits
         // for an answer.

@@ -1,0 +1,355 @@
+#include "screens/account/account_screen.h"
+
+#include "account/account_summary.h"
+#include "app/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "screens/account/account_actions_card.h"
+#include "screens/account/account_row.h"
+#include "screens/account/auth_methods_screen.h"
+#include "screens/account/devices_screen.h"
+#include "screens/account/legal_links_card.h"
+#include "screens/account/profile_header.h"
+#include "screens/account/referral_screen.h"
+#include "screens/account/referral_stats_screen.h"
+#include "screens/account/sessions_screen.h"
+#include "screens/account/subscription_screen.h"
+#include "screens/qr/qr_link_device_screen.h"
+#include "screens/signin/reading_alignment.h"
+#include "screens/support/support_screen.h"
+#include "screens/support/support_tickets_screen.h"
+#include "theme/theme.h"
+#include "util/async.h"
+#include "widgets/badge.h"
+#include "widgets/card.h"
+#include "widgets/content_box.h"
+#include "widgets/divider.h"
+#include "widgets/icon_button.h"
+#include "widgets/icon_label.h"
+#include "widgets/keyboard_focus.h"
+#include "widgets/label.h"
+#include "widgets/navigator.h"
+#include "widgets/section_header.h"
+#include "widgets/snack_bar_host.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+constexpr int kColumn = 720;
+
+// A card of rows one under another, a thin divider between two rows.
+Card *rowsCard(const QList<QWidget *> &rows)
+{
+    auto *card = new Card;
+    const Spacing &s = Theme::current().spacing;
+    card->body()->setContentsMargins(0, s.xs, 0, s.xs);
+    card->body()->setSpacing(0);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            card->body()->addWidget(new Divider);
+        card->body()->addWidget(rows[i]);
+    }
+    return card;
+}
+
+// A caption over its card, as one section that shows and hides together.
+QWidget *section(SectionHeader *caption, QWidget *card)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::current().spacing.sm);
+    caption->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(caption);
+    column->addWidget(card);
+    return box;
+}
+} // namespace
+
+AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePage, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_usagePage(std::move(usagePage))
+    , m_scroll(new QScrollArea)
+    , m_content(new QWidget)
+    , m_title(new Label(QString(), Label::Style::headlineSmall))
+    , m_profile(new ProfileHeader)
+    , m_idSection(nullptr)
+    , m_idCaption(new SectionHeader(QString()))
+    , m_number(new Label(QString(), Label::Style::monospace))
+    , m_numberHint(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
+    , m_copy(new IconButton(QStringLiteral("copy"), QString(), 20))
+    , m_subscriptionCaption(new SectionHeader(QString()))
+    , m_methodsSection(nullptr)
+    , m_methodsCaption(new SectionHeader(QString()))
+    , m_methods(new AccountRow(QStringLiteral("lock"), Inks::muted))
+    , m_legalCaption(new SectionHeader(QString()))
+    , m_badge(new Badge)
+    , m_legal(new LegalLinksCard(scope))
+    , m_actions(new AccountActionsCard(scope))
+{
+    setObjectName(QStringLiteral("account_tab"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    const Spacing &s = Theme::current().spacing;
+
+    m_title->setObjectName(QStringLiteral("account_title"));
+    QFont bold = m_title->font();
+    bold.setWeight(QFont::Bold);
+    m_title->setFont(bold);
+
+    // The account number, selectable, with the copy button at the row's end.
+    m_number->setObjectName(QStringLiteral("account_number"));
+    QFont number = Label::fontFor(Label::Style::titleMedium);
+    number.setFamilies(Label::fontFor(Label::Style::monospace).families());
+    number.setWeight(QFont::DemiBold);
+    m_number->setFont(number);
+    m_number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_numberHint->setWordWrap(true);
+    m_copy->setObjectName(QStringLiteral("account_copy_number"));
+    auto *idRow = new QWidget;
+    auto *idLayout = new QHBoxLayout(idRow);
+    idLayout->setContentsMargins(s.lg, s.md, s.sm, s.md);
+    idLayout->setSpacing(s.lg);
+    idLayout->addWidget(new IconLabel(QStringLiteral("tag"), 24, Inks::muted), 0, Qt::AlignVCenter);
+    auto *idTexts = new QVBoxLayout;
+    idTexts->setSpacing(s.xxs);
+    idTexts->addWidget(m_number);
+    idTexts->addWidget(m_numberHint);
+    idLayout->addLayout(idTexts, 1);
+    idLayout->addWidget(m_copy, 0, Qt::AlignVCenter);
+    m_idSection = section(m_idCaption, rowsCard({idRow}));
+    connect(m_copy, &IconButton::clicked, this, &AccountScreen::_copyAccountNumber);
+
+    AppScope *app = &m_scope;
+    AccountRow *subscription =
+        pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
+                [app] { return new SubscriptionScreen(*app); });
+    AccountRow *referral =
+        pageRow(QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
+                [app] { return new ReferralScreen(*app); });
+    AccountRow *referralStats =
+        pageRow(QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
+                [app] { return new ReferralStatsScreen(*app); });
+    QWidget *subscriptionSection =
+        section(m_subscriptionCaption, rowsCard({subscription, referral, referralStats}));
+
+    QList<QWidget *> features;
+    if (m_usagePage)
+        features.append(
+            pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"), m_usagePage));
+    features.append(pageRow(QStringLiteral("devices"), QStringLiteral("account_devices"),
+                            [app] { return new DevicesScreen(*app); }));
+    features.append(pageRow(QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
+                            [app] { return new SessionsScreen(*app); }));
+    features.append(pageRow(QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
+                            [app] { return new QrLinkDeviceScreen(app->account()); }));
+    features.append(pageRow(QStringLiteral("support_agent"), QStringLiteral("account_support"),
+                            [app] { return new SupportScreen(*app); }));
+    // The tickets row waits for its page, so it is wired apart from the others.
+    auto *tickets = new AccountRow(QStringLiteral("forum"), Inks::muted);
+    tickets->setObjectName(QStringLiteral("account_tickets"));
+    auto *ticketsEnd = new QWidget;
+    auto *ticketsEndLayout = new QHBoxLayout(ticketsEnd);
+    ticketsEndLayout->setContentsMargins(0, 0, 0, 0);
+    ticketsEndLayout->setSpacing(s.sm);
+    m_badge->setObjectName(QStringLiteral("account_tickets_badge"));
+    ticketsEndLayout->addWidget(m_badge, 0, Qt::AlignVCenter);
+    ticketsEndLayout->addWidget(new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted), 0,
+                                Qt::AlignVCenter);
+    tickets->setTrailing(ticketsEnd);
+    tickets->setClickable(true);
+    connect(tickets, &AccountRow::clicked, this,
+            [this] { startDetached(_openTickets(), QStringLiteral("[account] tickets")); });
+    m_rows.append(tickets);
+    features.append(tickets);
+    Card *featureCard = rowsCard(features);
+
+    m_methods->setObjectName(QStringLiteral("account_login_methods"));
+    m_methods->setChevron();
+    connect(m_methods, &AccountRow::clicked, this, [this] {
+        startDetached(_open(new AuthMethodsScreen(m_scope)), QStringLiteral("[account] methods"));
+    });
+    m_rows.append(m_methods);
+    m_methodsSection = section(m_methodsCaption, rowsCard({m_methods}));
+
+    QWidget *legalSection = section(m_legalCaption, m_legal);
+
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(s.lg, s.lg, s.lg, s.xxl);
+    column->setSpacing(s.xl);
+    column->addWidget(m_title);
+    auto *profileCard = new Card;
+    profileCard->body()->addWidget(m_profile);
+    column->addWidget(profileCard);
+    column->addWidget(m_idSection);
+    column->addWidget(subscriptionSection);
+    column->addWidget(featureCard);
+    column->addWidget(m_methodsSection);
+    column->addWidget(legalSection);
+    column->addWidget(m_actions);
+    column->addStretch(1);
+
+    m_scroll->setObjectName(QStringLiteral("account_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *box = new ContentBox(m_content, kColumn);
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+
+    QList<QWidget *> order{m_copy};
+    for (AccountRow *row : std::as_const(m_rows))
+        order.append(row);
+    order += {m_legal, m_actions};
+    orderFocus(order);
+
+    connect(&m_scope.account(), &AccountProvider::changed, this, &AccountScreen::refresh);
+    connect(&m_scope.support(), &SupportProvider::changed, this, &AccountScreen::refresh);
+    retranslate();
+    refresh();
+}
+
+AccountScreen::~AccountScreen() = default;
+
+QString AccountScreen::_summariseMethods(const MeResponse &me, const AppLocalizations &messages)
+{
+    return summariseMethods(me, messages);
+}
+
+AccountRow *AccountScreen::pageRow(const QString &icon, const QString &name,
+                                   std::function<QWidget *()> page)
+{
+    auto *row = new AccountRow(icon, Inks::muted);
+    row->setObjectName(name);
+    row->setChevron();
+    connect(row, &AccountRow::clicked, this, [this, page = std::move(page), name] {
+        startDetached(_open(page()), QStringLiteral("[account] open ") + name);
+    });
+    m_rows.append(row);
+    return row;
+}
+
+AccountRow *AccountScreen::row(const QString &objectName) const
+{
+    for (AccountRow *row : m_rows) {
+        if (row->objectName() == objectName)
+            return row;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> AccountScreen::_open(QWidget *page)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        delete page;
+        co_return;
+    }
+    auto pushed = navigator->push(page);
+    co_await std::move(pushed);
+}
+
+QCoro::Task<void> AccountScreen::_openTickets()
+{
+    QPointer<AccountScreen> self(this);
+    auto opened = _open(new SupportTicketsScreen(m_scope));
+    co_await std::move(opened);
+    if (!self)
+        co_return;
+    // Replies read there change the badge.
+    startDetached(m_scope.support().refresh(), QStringLiteral("[account] unread count"));
+}
+
+void AccountScreen::_copyAccountNumber()
+{
+    const std::optional<MeResponse> &me = m_scope.account().me();
+    if (!me || me->accountNumber.isEmpty())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(me->accountNumber);
+    // A clipboard that did not take the text says nothing.
+    if (clipboard->text() != me->accountNumber)
+        return;
+    if (SnackBarHost *snacks = SnackBarHost::of(this))
+        snacks->showMessage(AppLocalizations::current()->copied());
+}
+
+void AccountScreen::refresh()
+{
+    AccountProvider &account = m_scope.account();
+    const bool signedIn = account.session().has_value();
+    m_scroll->setVisible(signedIn);
+    if (!signedIn)
+        return;
+    const std::optional<MeResponse> &me = account.me();
+    m_profile->setProfile(me ? me->email : QString(), me ? me->accountNumber : QString(),
+                          me ? me->plan : QStringLiteral("—"), me ? me->deviceCount : 0);
+    const QString number = me ? me->accountNumber : QString();
+    m_number->setText(number);
+    m_idSection->setVisible(!number.isEmpty());
+    // The keyboard starts at the top: the number's copy button, else the first row.
+    setFocusProxy(number.isEmpty() ? static_cast<QWidget *>(m_rows.first()) : m_copy);
+    m_methodsSection->setVisible(hasAnyLoginMethod(me));
+    m_badge->setCount(m_scope.support().unreadCount());
+    m_badge->setVisible(m_badge->count() > 0);
+    retranslate();
+}
+
+void AccountScreen::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    if (!texts)
+        return;
+    m_title->setText(texts->account());
+    // The Latin number stays on the reading side.
+    m_number->setAlignment(readingAlignment());
+    m_idCaption->setText(texts->accAccountId());
+    m_numberHint->setText(texts->accCallSupportNumber());
+    m_copy->setLabel(texts->copy());
+    m_subscriptionCaption->setText(texts->subscription());
+    m_methodsCaption->setText(texts->accLoginMethods());
+    m_legalCaption->setText(texts->legalSection());
+    const QList<std::tuple<QString, QString, QString>> rows{
+        {QStringLiteral("account_subscription"), texts->manageSubscription(),
+         texts->manageSubscriptionDesc()},
+        {QStringLiteral("account_referral"), texts->referralTitle(), texts->referralTileSubtitle()},
+        {QStringLiteral("account_referral_stats"), texts->referralStatsTitle(),
+         texts->referralStatsTileSubtitle()},
+        {QStringLiteral("account_usage"), texts->statsTitle(), texts->statsTileDesc()},
+        {QStringLiteral("account_devices"), texts->myDevices(), texts->myDevicesDesc()},
+        {QStringLiteral("account_sessions"), texts->mySessions(), texts->mySessionsDesc()},
+        {QStringLiteral("account_link_device"), texts->linkDeviceTileTitle(),
+         texts->linkDeviceTileDesc()},
+        {QStringLiteral("account_support"), texts->supportTitle(), texts->supportDesc()},
+        {QStringLiteral("account_tickets"), texts->myTickets(), texts->myTicketsDesc()},
+    };
+    for (const auto &[name, title, subtitle] : rows) {
+        if (AccountRow *found = row(name)) {
+            found->setTitle(title);
+            found->setSubtitle(subtitle);
+        }
+    }
+    m_methods->setTitle(texts->accManageLoginMethods());
+    const std::optional<MeResponse> &me = m_scope.account().me();
+    m_methods->setSubtitle(me ? summariseMethods(*me, *texts) : texts->accNoLoginMethods());
+}
+
+void AccountScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        retranslate();
+}
