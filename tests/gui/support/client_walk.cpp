@@ -4,7 +4,6 @@
 #include "support/app_scope_rig.h"
 #include "support/stall_meter.h"
 
-#include "account/perform_sign_out.h"
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
 #include "app/tavrin_app.h"
@@ -19,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMutex>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -100,6 +100,15 @@ QString finished(QCoro::Task<void> task)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+QScrollArea *enclosingScrollArea(const QWidget *widget)
+{
+    for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p))
+            return area;
+    }
+    return nullptr;
 }
 
 QString accessibleName(QWidget *widget)
@@ -196,6 +205,7 @@ void ClientWalk::inspectShown(const QString &stepName)
 
 QWidget *ClientWalk::find(const QString &objectName) const
 {
+    QWidget *scrolledAway = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
             continue;
@@ -205,9 +215,13 @@ QWidget *ClientWalk::find(const QString &objectName) const
         for (QWidget *w : widgets) {
             if (isLiveShown(w, objectName))
                 return w;
+            if (!scrolledAway && w->isVisible() && enclosingScrollArea(w) &&
+                (w->objectName() == objectName ||
+                 QLatin1String(w->metaObject()->className()) == objectName))
+                scrolledAway = w;
         }
     }
-    return nullptr;
+    return scrolledAway;
 }
 
 QString ClientWalk::waitFor(const std::function<bool()> &condition, const QString &what, int ms)
@@ -224,10 +238,22 @@ QString ClientWalk::press(const QString &objectName)
         waitFor([&] { return (w = find(objectName)) && w->isEnabled(); }, objectName);
     if (!missing.isEmpty())
         return missing;
+    // A dialog just opened or closed hands the activation over on its own time.
     w->activateWindow();
+    // The offscreen platform reports a new dialog active before the application moves there.
+    if (QApplication::activeWindow() != w->window())
+        QApplication::setActiveWindow(w->window());
+    if (!QTest::qWaitForWindowActive(w->window(), 2000))
+        return objectName + QStringLiteral("'s window does not become active");
+    if (QScrollArea *area = enclosingScrollArea(w))
+        area->ensureWidgetVisible(w);
     w->setFocus(Qt::TabFocusReason);
     if (qobject_cast<QAbstractButton *>(w) && !w->hasFocus())
-        return objectName + QStringLiteral(" does not take the keyboard focus");
+        return objectName +
+               QStringLiteral(" does not take the keyboard focus (policy %1, focus on %2)")
+                   .arg(int(w->focusPolicy()))
+                   .arg(QApplication::focusWidget() ? pathOf(QApplication::focusWidget())
+                                                    : QStringLiteral("nothing"));
     QTest::keyClick(w, Qt::Key_Space);
     return {};
 }
@@ -282,6 +308,63 @@ QString ClientWalk::openAndLeave(const QString &button, const QString &pageName,
         problem = waitFor([&] { return find(pageName) == nullptr; },
                           pageName + QStringLiteral(" to close"));
     return problem;
+}
+
+// Opens the page a row or button pushes, looks at it, and goes back with Escape.
+QString ClientWalk::openPageAndBack(const QString &button)
+{
+    QWidget *w = nullptr;
+    QString problem = waitFor([&] { return (w = find(button)) != nullptr; }, button);
+    if (!problem.isEmpty())
+        return problem;
+    QPointer<Navigator> navigator = Navigator::of(w);
+    if (!navigator)
+        return button + QStringLiteral(" is on no page stack");
+    const int depth = navigator->depth();
+    problem = press(button);
+    if (problem.isEmpty())
+        problem = waitFor([&] { return navigator && navigator->depth() > depth; },
+                          QStringLiteral("the page of ") + button);
+    if (!problem.isEmpty())
+        return problem;
+    m_rig.drain(5ms);
+    QTest::qWait(30);
+    inspectShown(button);
+    QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+    return waitFor([&] { return navigator && navigator->depth() == depth; },
+                   QStringLiteral("the page of ") + button + QStringLiteral(" to close"));
+}
+
+QString ClientWalk::supportTicketThread()
+{
+    QString problem = press(QStringLiteral("account_support"));
+    if (problem.isEmpty())
+        problem = typeInto(QStringLiteral("support_description"),
+                           QStringLiteral("The tunnel drops every few minutes on my home Wi-Fi."));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("support_submit"));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("dialog_close"));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("support_my_tickets"));
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(QStringLiteral("ticket_row")) != nullptr; },
+                          QStringLiteral("the new ticket in the list"));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("ticket_row"));
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(QStringLiteral("TicketThreadScreen")) != nullptr; },
+                          QStringLiteral("the ticket thread"));
+    if (!problem.isEmpty())
+        return problem;
+    m_rig.drain(5ms);
+    inspectShown(QStringLiteral("ticket thread"));
+    auto *main = m_app->findChild<MainScreen *>();
+    Navigator *navigator = main ? Navigator::of(main) : nullptr;
+    for (int i = 0; i < 3 && navigator && navigator->depth() > 0; ++i)
+        QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+    return waitFor([&] { return navigator && navigator->depth() == 0; },
+                   QStringLiteral("the support pages to close"));
 }
 
 QString ClientWalk::signInWithPassword()
@@ -391,9 +474,18 @@ QStringList ClientWalk::walk()
         return waitFor([&] { return tunnel.state() == TunnelState::connected; },
                        QStringLiteral("the tunnel to connect"));
     });
-    for (const int tab : {MainScreen::routesTab, MainScreen::accountTab, MainScreen::settingsTab}) {
-        step(QStringLiteral("tab %1").arg(tab), [&] { return openTab(tab); });
+    step(QStringLiteral("routes tab"), [&] { return openTab(MainScreen::routesTab); });
+    step(QStringLiteral("account tab"), [&] { return openTab(MainScreen::accountTab); });
+    for (const char *row :
+         {"account_subscription", "account_referral", "account_referral_stats", "account_devices",
+          "account_sessions", "account_login_methods", "account_link_device", "account_tickets"}) {
+        const QString name = QString::fromLatin1(row);
+        step(QStringLiteral("account page ") + name, [&] { return openPageAndBack(name); });
     }
+    step(QStringLiteral("support form, ticket and its thread"),
+         [&] { return supportTicketThread(); });
+    step(QStringLiteral("sync now"), [&] { return press(QStringLiteral("account_sync")); }, {});
+    step(QStringLiteral("settings tab"), [&] { return openTab(MainScreen::settingsTab); });
     step(QStringLiteral("Persian"), [&] {
         const std::optional<QString> language = QStringLiteral("fa");
         const QString failed = finished(scope.locale().setLocale(language));
@@ -425,17 +517,25 @@ QStringList ClientWalk::walk()
                        QStringLiteral("the tunnel to disconnect"));
     });
     step(QStringLiteral("sign out"), [&] {
-        const QString failed = finished(performSignOut(scope.account(), tunnel));
-        if (!failed.isEmpty())
-            return failed;
+        QString problem = openTab(MainScreen::accountTab);
+        if (problem.isEmpty())
+            problem = press(QStringLiteral("account_sign_out"));
+        if (problem.isEmpty())
+            problem = press(QStringLiteral("dialog_confirm"));
+        if (!problem.isEmpty())
+            return problem;
         return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
                        QStringLiteral("the sign-in screen"));
     });
     step(QStringLiteral("e-mailed code sign-in"), [&] { return signInWithCode(); });
     step(QStringLiteral("delete the account"), [&] {
-        const QString failed = finished(performAccountDeletion(scope.account(), tunnel));
-        if (!failed.isEmpty())
-            return failed;
+        QString problem = openTab(MainScreen::accountTab);
+        if (problem.isEmpty())
+            problem = press(QStringLiteral("account_delete"));
+        if (problem.isEmpty())
+            problem = press(QStringLiteral("account_delete_confirm"));
+        if (!problem.isEmpty())
+            return problem;
         return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
                        QStringLiteral("the sign-in screen"));
     });

@@ -60,6 +60,8 @@ private:
     QString openAndLeave(const QString &button, const QString &pageName,
                          const QString &closeButton = {});
 
+    QString openPageAndBack(const QString &button);
+    QString supportTicketThread();
     QString signInWithPassword();
     QString signInWithCode();
 
