@@ -12,6 +12,8 @@
 #include "screens/onboarding/tour_view.h"
 #include "screens/qr/qr_approve_confirm_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
+#include "screens/routes/locations_view.h"
+#include "screens/routes/routes_screen.h"
 #include "screens/settings/pin_setup_screen.h"
 #include "screens/settings/security_settings_screen.h"
 #include "screens/signin/login_code_screen.h"
@@ -112,6 +114,12 @@ private slots:
             rig.signedIn();
             scope = push(new QrApproveConfirmScreen(rig.scope().account(), rig.scope().lock(),
                                                     QStringLiteral("nonce")));
+        } else if (screen == u"routes") {
+            rig.signedIn();
+            auto *page = new RoutesScreen(rig.scope());
+            scope = push(page);
+            QTRY_VERIFY(page->locations()->loadStage() == LocationsView::Load::Stage::done);
+            QTRY_VERIFY_WITH_TIMEOUT(page->locations()->probeDone(), 10000);
         } else if (screen == u"log") {
             scope = push(new LogScreen);
         } else if (screen == u"support form") {
@@ -252,6 +260,24 @@ private:
             // The banners over the body: the demo announcement, which can be closed.
             {QStringLiteral("announcement_close"),
              QCoreApplication::translate("QPlatformTheme", "Close")},
+        };
+        // The locations first, each country's head and (with more than one server) its
+        // expand button; the segments stand at the bottom of a narrow window.
+        const auto country = [&t](const QString &name, const char *code) {
+            return FocusStop{QStringLiteral("country_card_head"),
+                             name + u' ' + QString::fromLatin1(code)};
+        };
+        row("routes") << QList<FocusStop>{
+            {QStringLiteral("exit_filter_button"), t->rtExitFilter()},
+            {QStringLiteral("auto_card"), t->auto_() + u' ' + t->rtRecommended()},
+            country(t->countryDE(), "DE"),
+            {QStringLiteral("expand_button"), t->countryDE() + u" · "_qs + t->tabServers()},
+            country(t->countryNL(), "NL"),
+            country(t->countryFI(), "FI"),
+            country(t->countrySG(), "SG"),
+            country(t->countryUS(), "US"),
+            {QStringLiteral("routes_segments_0"), t->rtTabLocations()},
+            {QStringLiteral("routes_segments_1"), t->rtTabPolicies()},
         };
         row("QR sign-in") << QList<FocusStop>{back};
         row("QR approval") << QList<FocusStop>{
