@@ -294,13 +294,13 @@ private slots:
     void failedLoadRetries()
     {
         RoutesRig rig;
-        rig.signIn();
         SimFault fault;
         fault.kind = SimFault::Kind::Status;
         fault.path = u"/v1/locations"_qs;
         fault.status = 500;
         fault.times = -1;
         rig.sim.addFault(fault);
+        rig.signIn();
         LocationsView *view = rig.openLocations({refusingTester()});
         QCOMPARE(view->loadStage(), LocationsView::Load::Stage::failed);
         auto *retry = view->findChild<QAbstractButton *>(u"locations_retry"_qs);
@@ -368,6 +368,22 @@ private slots:
         dialog->findChild<QAbstractButton *>(u"exit_filter_close"_qs)->click();
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(account.autoRoutingPref().overrideHomeCountry(), std::optional(u"NL"_qs));
+    }
+
+    // A fresh sign-in fetches the locations itself, so servers have names before any screen
+    // asks for the list.
+    void signInFetchesLocations()
+    {
+        RoutesRig rig;
+        AccountProvider &account = rig.signIn();
+        QTRY_VERIFY(account.locations().has_value());
+        QString host;
+        for (const SimNode &n : rig.sim.state().nodes())
+            if (n.id == u"de-fra-1")
+                host = n.host;
+        const auto path = account.lookupLocationPathByHost(host);
+        QVERIFY(path.has_value());
+        QCOMPARE(path->city.name, u"Frankfurt"_qs);
     }
 
     // The refresh messages by outcome.
