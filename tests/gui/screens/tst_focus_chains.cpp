@@ -13,6 +13,7 @@
 #include "screens/qr/qr_approve_confirm_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
 #include "screens/routes/locations_view.h"
+#include "screens/routes/policy_rules_screen.h"
 #include "screens/routes/routes_screen.h"
 #include "screens/settings/pin_setup_screen.h"
 #include "screens/settings/security_settings_screen.h"
@@ -120,6 +121,12 @@ private slots:
             scope = push(page);
             QTRY_VERIFY(page->locations()->loadStage() == LocationsView::Load::Stage::done);
             QTRY_VERIFY_WITH_TIMEOUT(page->locations()->probeDone(), 10000);
+        } else if (screen == u"policies") {
+            rig.signedIn();
+            scope = push(new RoutesScreen(rig.scope(), RoutesScreen::policiesSegment));
+        } else if (screen == u"list rules") {
+            rig.signedIn();
+            scope = push(new PolicyRulesScreen(rig.scope(), QStringLiteral("Work")));
         } else if (screen == u"log") {
             scope = push(new LogScreen);
         } else if (screen == u"support form") {
@@ -278,6 +285,22 @@ private:
             country(t->countryUS(), "US"),
             {QStringLiteral("routes_segments_0"), t->rtTabLocations()},
             {QStringLiteral("routes_segments_1"), t->rtTabPolicies()},
+        };
+        // The chosen mode first (the arrow keys move between the two), then the lists; the
+        // segments at the bottom.
+        row("policies") << QList<FocusStop>{
+            {QStringLiteral("policies_mode_0"), t->rtModeTunnelAll()},
+            {QStringLiteral("policies_create_list"), t->rtListCreate()},
+            {QStringLiteral("user_list_default"), t->rtListDefaultName()},
+            {QStringLiteral("routes_segments_0"), t->rtTabLocations()},
+            {QStringLiteral("routes_segments_1"), t->rtTabPolicies()},
+        };
+        row("list rules") << QList<FocusStop>{
+            back,
+            {QStringLiteral("policy_rules_add"), t->rtAddRule()},
+            {QStringLiteral("policy_rules_rename"), t->rtListRename()},
+            {QStringLiteral("policy_rules_delete"), t->rtListDelete()},
+            {QStringLiteral("policy_rules_empty_add"), t->rtAddRule()},
         };
         row("QR sign-in") << QList<FocusStop>{back};
         row("QR approval") << QList<FocusStop>{

@@ -5,10 +5,17 @@
 
 #include "l10n/app_localizations.h"
 #include "routing/country_display_name.h"
+#include "routing/policy_provider.h"
 #include "screens/routes/country_card.h"
 #include "screens/routes/exit_filter_button.h"
 #include "screens/routes/expand_button.h"
+#include "screens/routes/policies_view.h"
+#include "screens/routes/policy_rules_screen.h"
 #include "screens/routes/routes_screen.h"
+#include "widgets/icon_button.h"
+#include "widgets/text_field.h"
+
+#include <QJsonDocument>
 
 namespace {
 // Latencies from the port, some of them slow, so every look of the ping shows.
@@ -25,6 +32,39 @@ LatencyProbe::Tester refusingTester()
     return [](QString, QString, QString) -> QCoro::Task<ConnectionTestResult> {
         co_return ConnectionTestResult::failed();
     };
+}
+
+QJsonObject policyBundle()
+{
+    QJsonObject b = QJsonDocument::fromJson(R"({"active":true,"reason":"",
+        "categories":[
+            {"code":"ads","name":"Ads and trackers","server_enabled":true,"rule_count":24,
+             "default_action":"block","description":"Advertising and tracking networks."},
+            {"code":"streaming","name":"Streaming","server_enabled":false,"rule_count":3,
+             "default_action":"bypass"},
+            {"code":"banking","name":"Banking","server_enabled":true,"rule_count":0}]})")
+                        .object();
+    QJsonArray list;
+    for (int i = 0; i < 24; ++i)
+        list.append(QJsonObject{{u"value"_qs, QStringLiteral("tracker%1.ads.test").arg(i)},
+                                {u"action"_qs, u"block"_qs},
+                                {u"note"_qs, u"Tracking pixel"_qs}});
+    b.insert(u"rules"_qs, QJsonObject{{u"ads"_qs, list}});
+    return b;
+}
+
+// Two lists that disagree about one value, once the holder has read the account's rules.
+void addRules(RoutesRig &rig)
+{
+    PolicyProvider &policy = rig.scope().policy();
+    if (!QTest::qWaitFor([&policy] { return policy.serverBacked(); }, 5000))
+        qWarning("the rules never moved to the account");
+    rig.drain();
+    awaitTask(policy.createList(u"Work"_qs));
+    awaitTask(policy.addPersonalRule(u"mail.example"_qs, u"bypass"_qs, QString()));
+    awaitTask(policy.addPersonalRule(u"10.0.0.0/8"_qs, u"tunnel"_qs, QString()));
+    awaitTask(policy.addPersonalRule(u"mail.example"_qs, u"tunnel"_qs, u"Work"_qs));
+    awaitTask(policy.addPersonalRule(u"ads.example"_qs, u"block"_qs, u"Work"_qs));
 }
 
 CountryCard *card(const LocationsView *view, const QString &code)
@@ -117,6 +157,108 @@ private slots:
         picker->findChild<QAbstractButton *>(u"country_picker_cancel"_qs)->click();
         QTRY_VERIFY(QApplication::activeModalWidget() == dialog);
         dialog->findChild<QAbstractButton *>(u"exit_filter_close"_qs)->click();
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // The policies in both modes, with categories and two lists in conflict.
+    void policies_data()
+    {
+        QTest::addColumn<ScreenshotVariant>("variant");
+        QTest::addColumn<bool>("direct");
+        for (bool direct : {false, true})
+            for (const ScreenshotVariant &v : Screenshots::variants(true))
+                QTest::addRow("%s, %s", direct ? "direct" : "vpn", qPrintable(v.suffix()))
+                    << v << direct;
+    }
+    void policies()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        QFETCH(bool, direct);
+        variant.apply();
+        const auto texts = AppLocalizations::current();
+        RoutesRig rig;
+        rig.core.setPolicyBundle(policyBundle());
+        rig.signIn();
+        PolicyProvider &policy = rig.scope().policy();
+        addRules(rig);
+        if (direct)
+            awaitTask(policy.setRoutingMode(u"direct_all"_qs));
+        rig.window.resize(variant.size());
+        auto *screen = rig.push(new RoutesScreen(rig.scope(), RoutesScreen::policiesSegment));
+        auto *view = qobject_cast<PoliciesView *>(screen->view());
+        QVERIFY(view);
+        QTRY_COMPARE(view->platformCards().size(), 3);
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::capture(rig.window,
+                                      direct ? u"routes-policies-direct"_qs : u"routes-policies"_qs,
+                                      variant)
+                     .isEmpty());
+        QStringList expected{texts->rtListsPlatform(), texts->rtListsMine(),
+                             texts->rtListDefaultName(), u"Work"_qs, texts->rtConflictBadge()};
+        if (direct)
+            expected.append(texts->rtModeDirectAllActive());
+        verifyShownTexts(rig.window, expected);
+    }
+
+    // A user list with its conflict marks, and a category's rules with the search field.
+    void rules_data() { addScreenshotRows(true); }
+    void rules()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        variant.apply();
+        const auto texts = AppLocalizations::current();
+        RoutesRig rig;
+        rig.core.setPolicyBundle(policyBundle());
+        rig.signIn();
+        PolicyProvider &policy = rig.scope().policy();
+        addRules(rig);
+        rig.window.resize(variant.size());
+        rig.push(new PolicyRulesScreen(rig.scope(), QString()));
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::capture(rig.window, u"routes-list-rules"_qs, variant).isEmpty());
+        verifyShownTexts(rig.window, {texts->rtListDefaultName(), u"mail.example"_qs,
+                                      texts->rtConflictBadge(), texts->rtBypassesVpn()});
+        rig.navigator->popToRoot();
+
+        awaitTask(policy.refresh());
+        auto *platform =
+            rig.push(new PolicyRulesScreen(rig.scope(), policy.status().categories.at(0)));
+        QTRY_VERIFY(platform->page().has_value());
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::capture(rig.window, u"routes-platform-rules"_qs, variant).isEmpty());
+        verifyShownTexts(
+            rig.window, {u"Ads and trackers"_qs, texts->rtListReadOnly(), u"tracker0.ads.test"_qs});
+        QVERIFY(platform->search()->isVisible());
+    }
+
+    // The rule editor and the question about a rule of another list.
+    void editorConflict_data() { addScreenshotRows(false); }
+    void editorConflict()
+    {
+        QFETCH(ScreenshotVariant, variant);
+        variant.apply();
+        const auto texts = AppLocalizations::current();
+        RoutesRig rig;
+        rig.signIn();
+        PolicyProvider &policy = rig.scope().policy();
+        addRules(rig);
+        auto *screen = rig.push(new PolicyRulesScreen(rig.scope(), QString()));
+        screen->addButton()->click();
+        KitDialog *editor = RoutesRig::dialog();
+        QVERIFY(editor);
+        editor->findChild<TextField *>(u"rule_editor_value"_qs)->setText(u"ads.example"_qs);
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::grab(*editor, u"routes-rule-editor"_qs, variant).isEmpty());
+        verifyShownTexts(*editor, {texts->rtAddRuleTitle(), texts->rtRuleAction(),
+                                   texts->rtRuleList(), u"Work"_qs, texts->save()});
+        editor->findChild<QAbstractButton *>(u"rule_editor_save"_qs)->click();
+        KitDialog *conflict = nullptr;
+        QTRY_VERIFY((conflict = qobject_cast<KitDialog *>(QApplication::activeModalWidget())) &&
+                    conflict != editor);
+        Screenshots::settle(20);
+        QVERIFY(!Screenshots::grab(*conflict, u"routes-rule-conflict"_qs, variant).isEmpty());
+        verifyShownTexts(*conflict, {texts->rtConflictTitle(), texts->rtConflictSaveAnyway()});
+        conflict->reject();
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
