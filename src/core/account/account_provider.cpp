@@ -171,15 +171,19 @@ QCoro::Task<void> AccountProvider::load()
 
     if (m_session && m_service) {
         startDetached(_pullMe(), QStringLiteral("account record pull"));
-        // A failed location fetch at start-up is retried by the screens that need the list.
-        auto locations = [](AccountProvider *self) -> QCoro::Task<void> {
-            try {
-                co_await self->ensureLocations();
-            } catch (...) {
-            }
-        };
-        startDetached(locations(this), QStringLiteral("location fetch"));
+        prefetchLocations(false);
     }
+}
+
+void AccountProvider::prefetchLocations(bool force)
+{
+    auto locations = [](AccountProvider *self, bool fresh) -> QCoro::Task<void> {
+        try {
+            co_await self->ensureLocations(fresh);
+        } catch (...) {
+        }
+    };
+    startDetached(locations(this, force), QStringLiteral("location fetch"));
 }
 
 QCoro::Task<void> AccountProvider::setServerUrl(QString url)

@@ -340,6 +340,9 @@ private:
     AccountService &requireService() const;
     void requireSignedIn() const;
     void forgetLocations();
+    // Fetches the location tree without waiting, so the names of the servers are known; a failure
+    // is retried by the screens that need the list.
+    void prefetchLocations(bool force);
     QCoro::Task<QList<LocationCountry>> fetchLocations();
 
     // The configuration.

@@ -62,6 +62,9 @@ QCoro::Task<void> AccountProvider::afterSignIn(Session session)
     co_await _pullMe();
     const RefreshReport report = co_await refreshConfig();
     Q_UNUSED(report);
+    // Not only at a start with a stored session: the location chip and the trust card name the
+    // servers from this tree. Fresh, since any tree held belonged to another session.
+    prefetchLocations(true);
 }
 
 QCoro::Task<bool> AccountProvider::signIn(QString operation, bool signup, SessionCall call)

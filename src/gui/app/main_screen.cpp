@@ -192,6 +192,8 @@ QWidget *MainScreen::buildTab(int index)
             return m_screens.connect(m_scope, [this] { openRoutes(); });
         return plainPage(texts->tabServers(), QStringLiteral("connect_tab"));
     case routesTab:
+        if (m_screens.routes)
+            return m_screens.routes(m_scope, 0);
         return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"));
     case accountTab:
         if (m_screens.account)

@@ -13,6 +13,7 @@
 #include "screens/qr/qr_login_display_screen.h"
 #include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
+#include "screens/routes/routes_screen.h"
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
 #include "widgets/logo_mark.h"
@@ -69,6 +70,9 @@ ShellScreens ShellScreens::standard()
         auto *screen = new ConnectScreen(scope, std::move(openRoutes));
         wireConnectActions(screen, scope);
         return screen;
+    };
+    screens.routes = [](AppScope &scope, int segment) -> QWidget * {
+        return new RoutesScreen(scope, segment);
     };
     screens.logoMark = []() -> QWidget * {
         return new LogoMark(kRailLogoSize);

@@ -16,6 +16,8 @@ struct ShellScreens
     // The first tab of the main screen; `openRoutes` switches to the routes tab on its
     // locations segment.
     std::function<QWidget *(AppScope &scope, std::function<void()> openRoutes)> connect;
+    // The routes tab, opened on `segment` (0 locations, 1 policies).
+    std::function<QWidget *(AppScope &scope, int segment)> routes;
     // The PIN lock screen. It reads the lock holder itself: when the secure store could not be
     // read (`LockProvider::storeUnreadable`) it shows a short error, a way to read again
     // (`LockProvider::load`) and "Forgot PIN" (sign out), instead of the keypad's normal use.

@@ -66,7 +66,13 @@ private slots:
         const qsizetype subscription =
             requests.indexOf(QStringLiteral("GET /v1/me/billing/subscription"));
         QVERIFY2(config > 1 && subscription > 1, qPrintable(requests.join(u", ")));
-        QCOMPARE(requests.size(), 4);
+        // Then the location tree once, so that the servers have their names at once.
+        const qsizetype locations = requests.indexOf(QStringLiteral("GET /v1/me/locations"));
+        QVERIFY2(locations > config &&
+                     requests.indexOf(QStringLiteral("GET /v1/locations")) > config,
+                 qPrintable(requests.join(u", ")));
+        QVERIFY(account.locations().has_value());
+        QCOMPARE(requests.size(), 6);
         QVERIFY(rig.sim.journalFor(QStringLiteral("/v1/me/config"))
                     .first()
                     .header("If-None-Match")

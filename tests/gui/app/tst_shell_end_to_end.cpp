@@ -114,11 +114,14 @@ private slots:
         // After the account record, in an order the answers decide: each once.
         QStringList rest = requests.mid(2);
         rest.sort();
-        const QStringList once{QStringLiteral("GET /v1/me/announcements"),
+        // The location tree too, so that the servers have their names at once.
+        const QStringList once{QStringLiteral("GET /v1/locations"),
+                               QStringLiteral("GET /v1/me/announcements"),
                                QStringLiteral("GET /v1/me/billing/subscription"),
                                QStringLiteral("GET /v1/me/branding"),
                                QStringLiteral("GET /v1/me/config"),
                                QStringLiteral("GET /v1/me/config/stream"),
+                               QStringLiteral("GET /v1/me/locations"),
                                QStringLiteral("GET /v1/public/updates/linux"),
                                QStringLiteral("GET /v1/support/unread-count")};
         QCOMPARE(rest, once);

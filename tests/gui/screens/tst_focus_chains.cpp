@@ -13,6 +13,9 @@
 #include "screens/onboarding/tour_view.h"
 #include "screens/qr/qr_approve_confirm_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
+#include "screens/routes/locations_view.h"
+#include "screens/routes/policy_rules_screen.h"
+#include "screens/routes/routes_screen.h"
 #include "screens/settings/pin_setup_screen.h"
 #include "screens/settings/security_settings_screen.h"
 #include "screens/signin/login_code_screen.h"
@@ -113,6 +116,18 @@ private slots:
             rig.signedIn();
             scope = push(new QrApproveConfirmScreen(rig.scope().account(), rig.scope().lock(),
                                                     QStringLiteral("nonce")));
+        } else if (screen == u"routes") {
+            rig.signedIn();
+            auto *page = new RoutesScreen(rig.scope());
+            scope = push(page);
+            QTRY_VERIFY(page->locations()->loadStage() == LocationsView::Load::Stage::done);
+            QTRY_VERIFY_WITH_TIMEOUT(page->locations()->probeDone(), 10000);
+        } else if (screen == u"policies") {
+            rig.signedIn();
+            scope = push(new RoutesScreen(rig.scope(), RoutesScreen::policiesSegment));
+        } else if (screen == u"list rules") {
+            rig.signedIn();
+            scope = push(new PolicyRulesScreen(rig.scope(), QStringLiteral("Work")));
         } else if (screen == u"log") {
             scope = push(new LogScreen);
         } else if (screen == u"support form") {
@@ -256,6 +271,40 @@ private:
             // The banners over the body: the demo announcement, which can be closed.
             {QStringLiteral("announcement_close"),
              QCoreApplication::translate("QPlatformTheme", "Close")},
+        };
+        // The locations first, each country's head and (with more than one server) its
+        // expand button; the segments stand at the bottom of a narrow window.
+        const auto country = [&t](const QString &name, const char *code) {
+            return FocusStop{QStringLiteral("country_card_head"),
+                             name + u' ' + QString::fromLatin1(code)};
+        };
+        row("routes") << QList<FocusStop>{
+            {QStringLiteral("exit_filter_button"), t->rtExitFilter()},
+            {QStringLiteral("auto_card"), t->auto_() + u' ' + t->rtRecommended()},
+            country(t->countryDE(), "DE"),
+            {QStringLiteral("expand_button"), t->countryDE() + u" · "_qs + t->tabServers()},
+            country(t->countryNL(), "NL"),
+            country(t->countryFI(), "FI"),
+            country(t->countrySG(), "SG"),
+            country(t->countryUS(), "US"),
+            {QStringLiteral("routes_segments_0"), t->rtTabLocations()},
+            {QStringLiteral("routes_segments_1"), t->rtTabPolicies()},
+        };
+        // The chosen mode first (the arrow keys move between the two), then the lists; the
+        // segments at the bottom.
+        row("policies") << QList<FocusStop>{
+            {QStringLiteral("policies_mode_0"), t->rtModeTunnelAll()},
+            {QStringLiteral("policies_create_list"), t->rtListCreate()},
+            {QStringLiteral("user_list_default"), t->rtListDefaultName()},
+            {QStringLiteral("routes_segments_0"), t->rtTabLocations()},
+            {QStringLiteral("routes_segments_1"), t->rtTabPolicies()},
+        };
+        row("list rules") << QList<FocusStop>{
+            back,
+            {QStringLiteral("policy_rules_add"), t->rtAddRule()},
+            {QStringLiteral("policy_rules_rename"), t->rtListRename()},
+            {QStringLiteral("policy_rules_delete"), t->rtListDelete()},
+            {QStringLiteral("policy_rules_empty_add"), t->rtAddRule()},
         };
         row("QR sign-in") << QList<FocusStop>{back};
         row("QR approval") << QList<FocusStop>{

@@ -1,0 +1,121 @@
+#include "screens/routes/routes_screen.h"
+
+#include "app/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "screens/routes/locations_view.h"
+#include "screens/routes/policies_view.h"
+#include "theme/theme.h"
+#include "theme/wide_layout.h"
+#include "widgets/keyboard_focus.h"
+#include "widgets/label.h"
+#include "widgets/segmented_button.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+RoutesScreen::RoutesScreen(AppScope &scope, int initialSegment, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_segment(qBound(0, initialSegment, 1))
+    , m_title(new Label({}, Label::Style::headlineSmall))
+    , m_selector(new SegmentedButton({QString(), QString()}))
+    , m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("routes_screen"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    m_title->setObjectName(QStringLiteral("routes_title"));
+    m_selector->setObjectName(QStringLiteral("routes_segments"));
+    m_selector->setSelectedIndex(m_segment);
+    const Spacing &s = Theme::current().spacing;
+    m_column->setContentsMargins(0, s.lg, 0, 0);
+    m_column->setSpacing(s.sm);
+    connect(m_selector, &SegmentedButton::selectionChanged, this, &RoutesScreen::setSegment);
+    retranslate();
+    buildView();
+    placeSelector();
+}
+
+LocationsView *RoutesScreen::locations() const
+{
+    return qobject_cast<LocationsView *>(m_view);
+}
+
+void RoutesScreen::setSegment(int segment)
+{
+    segment = qBound(0, segment, 1);
+    m_selector->setSelectedIndex(segment);
+    if (segment == m_segment)
+        return;
+    m_segment = segment;
+    buildView();
+    m_placed = false;
+    placeSelector();
+}
+
+void RoutesScreen::buildView()
+{
+    delete m_view;
+    if (m_segment == locationsSegment)
+        m_view = new LocationsView(m_scope);
+    else
+        m_view = new PoliciesView(m_scope);
+    // The page's focus goes to the first control of its view.
+    setFocusProxy(m_view);
+}
+
+void RoutesScreen::placeSelector()
+{
+    const bool onTop = isWideLayout(this);
+    if (m_placed && onTop == m_selectorOnTop)
+        return;
+    m_placed = true;
+    m_selectorOnTop = onTop;
+    const Spacing &s = Theme::current().spacing;
+    while (m_column->count() > 0)
+        delete m_column->takeAt(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(s.lg, 0, s.lg, 0);
+    titleRow->addWidget(m_title);
+    auto *selectorRow = new QHBoxLayout;
+    selectorRow->setContentsMargins(s.lg, 0, s.lg, onTop ? 0 : s.md);
+    selectorRow->addWidget(m_selector);
+    m_column->addLayout(titleRow);
+    if (onTop)
+        m_column->addLayout(selectorRow);
+    m_column->addWidget(m_view, 1);
+    if (!onTop)
+        m_column->addLayout(selectorRow);
+    if (onTop)
+        orderFocus({m_selector, m_view});
+    else
+        orderFocus({m_view, m_selector});
+}
+
+void RoutesScreen::retranslate()
+{
+    const auto texts = AppLocalizations::of(this);
+    if (!texts)
+        return;
+    m_title->setText(texts->rtTitle());
+    m_selector->setLabels({texts->rtTabLocations(), texts->rtTabPolicies()});
+}
+
+void RoutesScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void RoutesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSelector();
+}
+
+void RoutesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeSelector();
+}
