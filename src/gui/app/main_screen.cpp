@@ -196,6 +196,8 @@ QWidget *MainScreen::buildTab(int index)
     case accountTab:
         return plainPage(texts->tabAccount(), QStringLiteral("account_tab"));
     default:
+        if (m_screens.settings)
+            return m_screens.settings(m_scope, [this] { return selectTab(connectTab); });
         return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"));
     }
 }

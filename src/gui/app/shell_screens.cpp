@@ -12,6 +12,7 @@
 #include "screens/qr/qr_login_display_screen.h"
 #include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
+#include "screens/settings/app_settings_screen.h"
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
 #include "widgets/logo_mark.h"
@@ -82,5 +83,9 @@ ShellScreens ShellScreens::standard()
         return new QrLoginDisplayScreen(scope.account());
     };
     screens.scanHandoff = scanHandoffCode;
+    screens.settings = [](AppScope &scope,
+                          std::function<QCoro::Task<void>()> replayTour) -> QWidget * {
+        return new AppSettingsScreen(scope, std::move(replayTour));
+    };
     return screens;
 }

@@ -25,6 +25,10 @@ struct ShellScreens
     // The camera scanner over `from` for a device hand-off code: the scanned text, or none when
     // the user left it. Empty: not offered.
     std::function<QCoro::Task<std::optional<QString>>(AppScope &scope, QWidget *from)> scanHandoff;
+    // The settings tab; `replayTour` brings the main screen to the tab the guided tour starts
+    // on and completes when it is shown.
+    std::function<QWidget *(AppScope &scope, std::function<QCoro::Task<void>()> replayTour)>
+        settings;
     // The product's small logo tile at the head of the main screen's navigation rail.
     std::function<QWidget *()> logoMark;
 
