@@ -25,6 +25,7 @@
 #include "util/async.h"
 #include "widgets/card.h"
 #include "widgets/divider.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 #include "widgets/list_tile.h"
 #include "widgets/locale_flag.h"
@@ -246,6 +247,18 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     connect(&scope.theme(), &ThemeProvider::changed, this, &AppSettingsScreen::refreshTheme);
     connect(&scope.locale(), &LocaleProvider::changed, this, &AppSettingsScreen::refreshLocale);
     retranslate();
+    // Tab follows the reading order, each help button before its row's own control.
+    QList<QWidget *> parts;
+    for (SettingsTile *tile : std::as_const(m_tiles)) {
+        parts.append(tile->focusStops());
+        if (tile == appLock) {
+            parts.append(m_network->dnsTile()->focusStops());
+            parts.append(m_network->ipv6Tile()->focusStops());
+        }
+        if (tile == replay)
+            parts.append(m_updates);
+    }
+    ::orderFocus(parts);
     // The window's first focus on this tab: the first setting.
     setFocusProxy(vpnMode->toggle());
 }

@@ -1,5 +1,6 @@
 #include "screens/settings/choice_sheet.h"
 
+#include "screens/signin/reading_alignment.h"
 #include "theme/theme.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/icon_label.h"
@@ -24,6 +25,8 @@ QWidget *titleWith(QWidget *leading, const QString &label, bool selected)
     row->addWidget(leading, 0, Qt::AlignVCenter);
     auto *text = new Label(label, Label::Style::titleSmall,
                            selected ? Label::Tone::primary : Label::Tone::normal);
+    // Latin names stay on the reading side in a right-to-left language too.
+    text->setAlignment(readingAlignment());
     row->addWidget(text, 1);
     return box;
 }
@@ -40,6 +43,7 @@ QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
     column->setSpacing(0);
     auto *heading = new Label(caption, Label::Style::titleLarge);
     heading->setObjectName(name + QStringLiteral("_caption"));
+    heading->setAlignment(readingAlignment());
     heading->setContentsMargins(theme.spacing.xl, 0, theme.spacing.xl, theme.spacing.sm);
     column->addWidget(heading);
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -56,6 +60,7 @@ QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
                 choice.label, choice.selected));
         if (choice.selected)
             row->titleLabel()->setTone(Label::Tone::primary);
+        row->titleLabel()->setAlignment(readingAlignment());
         if (!choice.selected) {
             // Keeps the labels of every row in line with the checked one's.
             if (QGuiApplication::layoutDirection() == Qt::RightToLeft)

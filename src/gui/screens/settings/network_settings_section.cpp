@@ -5,6 +5,7 @@
 #include "routing/split_tunnel_provider.h"
 #include "screens/settings/choice_sheet.h"
 #include "screens/settings/settings_tile.h"
+#include "screens/signin/reading_alignment.h"
 #include "theme/theme.h"
 #include "tunnel/dns_choice.h"
 #include "tunnel/dns_presets.h"
@@ -15,6 +16,7 @@
 #include "widgets/divider.h"
 #include "widgets/icon_button.h"
 #include "widgets/icon_label.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 #include "widgets/switch.h"
 #include "widgets/text_field.h"
@@ -76,6 +78,9 @@ NetworkSettingsSection::NetworkSettingsSection(TunnelProvider &tunnel, QWidget *
     });
     connect(&m_tunnel, &TunnelProvider::changed, this, &NetworkSettingsSection::refresh);
     retranslate();
+    QList<QWidget *> stops = m_dns->focusStops();
+    stops.append(m_ipv6->focusStops());
+    ::orderFocus(stops);
 }
 
 void NetworkSettingsSection::retranslate()
@@ -125,12 +130,13 @@ QCoro::Task<void> NetworkSettingsSection::_showDnsPicker()
     auto *custom = new QWidget;
     custom->setObjectName(QStringLiteral("dns_custom_row"));
     auto *row = new QHBoxLayout(custom);
-    row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.lg, 0);
+    row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.lg, theme.spacing.md);
     row->setSpacing(theme.spacing.md);
     row->addWidget(new IconLabel(QStringLiteral("tag"), 22, Inks::muted), 0, Qt::AlignBottom);
     auto *fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(theme.spacing.xxs);
     auto *caption = new Label(texts->dnsCustom(), Label::Style::labelMedium, Label::Tone::muted);
+    caption->setAlignment(readingAlignment());
     fieldColumn->addWidget(caption);
     auto *field = new TextField(texts->dnsCustomHint());
     field->setObjectName(QStringLiteral("dns_custom_field"));

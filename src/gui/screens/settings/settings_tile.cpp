@@ -54,15 +54,21 @@ void SettingsTile::setTexts(const QString &title, const QString &subtitle, const
             m_helpful = new HelpfulTitle(title, helpBody, helpWhen);
             m_helpful->setObjectName(objectName() + QStringLiteral("_title"));
             m_tile->setTitleWidget(m_helpful);
-            // Reading order: the title's help, then the row's own control.
-            QWidget *stop = m_switch ? static_cast<QWidget *>(m_switch) : m_tile;
-            QWidget::setTabOrder(m_helpful->helpButton(), stop);
         } else {
             m_helpful->setTexts(title, helpBody, helpWhen);
         }
     }
     m_tile->setTitle(title);
     m_tile->setSubtitle(subtitle);
+}
+
+QList<QWidget *> SettingsTile::focusStops() const
+{
+    QList<QWidget *> stops;
+    if (m_helpful)
+        stops.append(m_helpful->helpButton());
+    stops.append(m_switch ? static_cast<QWidget *>(m_switch) : m_tile);
+    return stops;
 }
 
 void SettingsTile::setValue(const QString &value)

@@ -33,6 +33,8 @@ public:
     void setChecked(bool on);
     void setToggleEnabled(bool enabled);
 
+    // The row's Tab stops in reading order: the help button, then the switch or the row.
+    QList<QWidget *> focusStops() const;
     ListTile *tile() const { return m_tile; }
     Switch *toggle() const { return m_switch; }
     Label *valueLabel() const { return m_value; }

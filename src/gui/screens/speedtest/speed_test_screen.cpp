@@ -145,7 +145,8 @@ void SpeedTestScreen::build()
     m_pages->addWidget(buildRunPage());
     m_pages->addWidget(buildHistoryPage());
     outer->addWidget(m_pages, 1);
-    setFocusProxy(m_start);
+    // Start may be disabled; the tabs always take the first focus.
+    setFocusProxy(m_tabs->segment(0));
 }
 
 QWidget *SpeedTestScreen::buildRunPage()
@@ -179,7 +180,10 @@ QWidget *SpeedTestScreen::buildRunPage()
 
     m_figure->setObjectName(QStringLiteral("speed_test_figure"));
     QFont big = Label::fontFor(Label::Style::headlineSmall);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    if (big.pixelSize() > 0)
+        big.setPixelSize(big.pixelSize() * 8 / 5);
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     m_figure->setFont(big);
     body->addWidget(m_figure);

@@ -84,7 +84,7 @@ struct SettingsRig : SupportRig
             }
             return found != nullptr;
         });
-        Screenshots::settle(30);
+        Screenshots::settle(300);
         return found;
     }
 
