@@ -1,6 +1,7 @@
 #include "screens/speedtest/history_card.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/signin/reading_alignment.h"
 #include "speedtest/speed_test_screen_rules.h"
 #include "theme/theme.h"
 #include "widgets/card.h"
@@ -25,6 +26,7 @@ HistoryCard::HistoryCard(QWidget *parent)
     head->setSpacing(Theme::current().spacing.md);
     m_title->setObjectName(QStringLiteral("history_title"));
     m_title->setElided(true);
+    m_title->setAlignment(readingAlignment());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_time->setObjectName(QStringLiteral("history_time"));
     // Dates and times in figures read left to right in every language.
@@ -34,6 +36,7 @@ HistoryCard::HistoryCard(QWidget *parent)
     card->body()->addLayout(head);
     m_summary->setObjectName(QStringLiteral("history_summary"));
     m_summary->setWordWrap(true);
+    m_summary->setAlignment(readingAlignment(Qt::AlignTop));
     card->body()->addWidget(m_summary);
 }
 

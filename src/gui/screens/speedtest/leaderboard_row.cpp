@@ -1,6 +1,7 @@
 #include "screens/speedtest/leaderboard_row.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/signin/reading_alignment.h"
 #include "screens/speedtest/rank_badge.h"
 #include "speedtest/speed_test_screen_rules.h"
 #include "theme/theme.h"
@@ -26,9 +27,11 @@ LeaderboardRow::LeaderboardRow(QWidget *parent)
     texts->setSpacing(theme.spacing.xxs);
     m_title->setObjectName(QStringLiteral("leaderboard_title"));
     m_title->setElided(true);
+    m_title->setAlignment(readingAlignment());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_summary->setObjectName(QStringLiteral("leaderboard_summary"));
     m_summary->setWordWrap(true);
+    m_summary->setAlignment(readingAlignment(Qt::AlignTop));
     texts->addWidget(m_title);
     texts->addWidget(m_summary);
     row->addLayout(texts, 1);

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "lock/lock_provider.h"
 #include "routing/split_tunnel_provider.h"
+#include "screens/signin/reading_alignment.h"
 #include "screens/speedtest/history_card.h"
 #include "screens/speedtest/leaderboard_row.h"
 #include "screens/speedtest/phase_chips.h"
@@ -166,6 +167,7 @@ QWidget *SpeedTestScreen::buildRunPage()
     serverRow->setSpacing(theme.spacing.sm);
     m_server->setObjectName(QStringLiteral("speed_test_server"));
     m_server->setElided(true);
+    m_server->setAlignment(readingAlignment());
     m_server->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     serverRow->addWidget(m_server, 1);
     auto *badgeRow = new QHBoxLayout(m_badgeBox);
@@ -179,6 +181,7 @@ QWidget *SpeedTestScreen::buildRunPage()
     body->addWidget(m_serverRow);
 
     m_figure->setObjectName(QStringLiteral("speed_test_figure"));
+    m_figure->setAlignment(readingAlignment());
     QFont big = Label::fontFor(Label::Style::headlineSmall);
     if (big.pixelSize() > 0)
         big.setPixelSize(big.pixelSize() * 8 / 5);

@@ -1,5 +1,6 @@
 #include "screens/stats/node_row.h"
 
+#include "screens/signin/reading_alignment.h"
 #include "screens/stats/fill_bar.h"
 #include "stats/node_ranking.h"
 #include "stats/usage_format.h"
@@ -24,6 +25,7 @@ NodeRow::NodeRow(QWidget *parent)
     line->setSpacing(theme.spacing.md);
     m_name->setObjectName(QStringLiteral("node_name"));
     m_name->setElided(true);
+    m_name->setAlignment(readingAlignment());
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bytes->setObjectName(QStringLiteral("node_bytes"));
     line->addWidget(m_name, 1);

@@ -1,6 +1,7 @@
 #include "screens/stats/quota_card.h"
 
 #include "l10n/app_localizations.h"
+#include "screens/signin/reading_alignment.h"
 #include "screens/stats/fill_bar.h"
 #include "stats/quota_figures.h"
 #include "stats/usage_format.h"
@@ -75,6 +76,7 @@ QuotaCard::QuotaCard(QWidget *parent)
     planRow->setSpacing(theme.spacing.xs);
     planRow->addWidget(new IconLabel(QStringLiteral("award"), 18, Inks::muted));
     m_plan->setObjectName(QStringLiteral("quota_plan"));
+    m_plan->setAlignment(readingAlignment());
     planRow->addWidget(m_plan, 1);
     body->addWidget(m_planRow);
     refresh();
