@@ -200,6 +200,8 @@ QWidget *MainScreen::buildTab(int index)
             return m_screens.account(m_scope);
         return plainPage(texts->tabAccount(), QStringLiteral("account_tab"));
     default:
+        if (m_screens.settings)
+            return m_screens.settings(m_scope, [this] { return selectTab(connectTab); });
         return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"));
     }
 }

@@ -14,6 +14,8 @@
 #include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
 #include "screens/routes/routes_screen.h"
+#include "screens/settings/app_settings_screen.h"
+#include "screens/stats/stats_screen.h"
 #include "tunnel/tunnel_provider.h"
 #include "util/async.h"
 #include "widgets/logo_mark.h"
@@ -88,7 +90,12 @@ ShellScreens ShellScreens::standard()
     };
     screens.scanHandoff = scanHandoffCode;
     screens.account = [](AppScope &scope) -> QWidget * {
-        return new AccountScreen(scope);
+        return new AccountScreen(
+            scope, [&scope]() -> QWidget * { return new StatsScreen(scope.account()); });
+    };
+    screens.settings = [](AppScope &scope,
+                          std::function<QCoro::Task<void>()> replayTour) -> QWidget * {
+        return new AppSettingsScreen(scope, std::move(replayTour));
     };
     return screens;
 }

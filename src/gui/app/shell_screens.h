@@ -29,6 +29,10 @@ struct ShellScreens
     std::function<QCoro::Task<std::optional<QString>>(AppScope &scope, QWidget *from)> scanHandoff;
     // The third tab of the main screen: the account and its pages.
     std::function<QWidget *(AppScope &scope)> account;
+    // The settings tab; `replayTour` brings the main screen to the tab the guided tour starts
+    // on and completes when it is shown.
+    std::function<QWidget *(AppScope &scope, std::function<QCoro::Task<void>()> replayTour)>
+        settings;
     // The product's small logo tile at the head of the main screen's navigation rail.
     std::function<QWidget *()> logoMark;
 

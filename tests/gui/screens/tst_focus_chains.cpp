@@ -16,16 +16,20 @@
 #include "screens/routes/locations_view.h"
 #include "screens/routes/policy_rules_screen.h"
 #include "screens/routes/routes_screen.h"
+#include "screens/settings/app_settings_screen.h"
 #include "screens/settings/pin_setup_screen.h"
 #include "screens/settings/security_settings_screen.h"
 #include "screens/signin/login_code_screen.h"
 #include "screens/signin/passphrase_login_screen.h"
 #include "screens/signin/passphrase_signup_screen.h"
 #include "screens/signin/sign_in_context.h"
+#include "screens/speedtest/speed_test_screen.h"
+#include "screens/stats/stats_screen.h"
 #include "screens/support/support_screen.h"
 #include "screens/support/support_tickets_screen.h"
 #include "screens/support/ticket_thread_screen.h"
 #include "sim_records.h"
+#include "stats/stats_screen_state.h"
 #include "util/async.h"
 #include "widgets/kit_timings.h"
 #include "widgets/navigator.h"
@@ -107,6 +111,15 @@ private slots:
             scope = push(new PinSetupScreen);
         } else if (screen == u"security") {
             scope = push(new SecuritySettingsScreen(rig.scope().lock()));
+        } else if (screen == u"settings") {
+            scope = push(new AppSettingsScreen(rig.scope(), {}));
+        } else if (screen == u"speed test") {
+            scope = push(new SpeedTestScreen(rig.scope().tunnel(), rig.prefs));
+        } else if (screen == u"usage") {
+            rig.signedIn();
+            auto *page = new StatsScreen(rig.scope().account());
+            scope = push(page);
+            QTRY_VERIFY(page->state().phase() != StatsScreenState::Phase::loading);
         } else if (screen == u"connect") {
             rig.signedIn();
             navigator->setRoot(scope = new MainScreen(rig.scope()));
@@ -173,6 +186,8 @@ private slots:
             Screenshots::settle(30);
         }
         first = QApplication::focusWidget();
+        if (qEnvironmentVariableIsSet("FOCUS_DUMP"))
+            qWarning("%s", qPrintable(FocusChain::differences(first, scope, {})));
         QVERIFY2(first && first->objectName() == stops.first().objectName,
                  qPrintable(u"first focus: "_qs + (first ? first->objectName() : u"none"_qs)));
         const QString problem = FocusChain::differences(first, scope, stops);
@@ -254,6 +269,50 @@ private:
             {QStringLiteral("security-app-lock-switch"), t->lockAppLock()},
             {QStringLiteral("security-connect-biometric-switch"), t->biometricConnectTitle()},
             back,
+        };
+        // The settings start at the first switch; each help button comes before its row's
+        // control, so the first row's help comes round last.
+        const auto help = [](const QString &title) {
+            return FocusStop{QStringLiteral("help_button"), title};
+        };
+        row("settings") << QList<FocusStop>{
+            {QStringLiteral("settings_vpn_mode_switch"), t->vpnMode()},
+            help(t->autoConnect()),
+            {QStringLiteral("settings_auto_connect_switch"), t->autoConnect()},
+            help(t->autostart()),
+            {QStringLiteral("settings_autostart_switch"), t->autostart()},
+            help(t->killSwitch()),
+            {QStringLiteral("settings_kill_switch_switch"), t->killSwitch()},
+            help(t->systemKillSwitch()),
+            {QStringLiteral("settings_system_kill_switch_switch"), t->systemKillSwitch()},
+            help(t->lockAppLock()),
+            {QStringLiteral("settings_app_lock_tile"), t->lockAppLock()},
+            help(t->dns()),
+            {QStringLiteral("settings_dns_tile"), t->dns()},
+            help(t->disableIPv6()),
+            {QStringLiteral("settings_ipv6_switch"), t->disableIPv6()},
+            {QStringLiteral("settings_theme_tile"), t->theme()},
+            {QStringLiteral("settings_language_tile"), t->language()},
+            help(t->fingerprintOverride()),
+            {QStringLiteral("settings_fingerprint_tile"), t->fingerprintOverride()},
+            {QStringLiteral("settings_speed_test_tile"), t->speedTest()},
+            {QStringLiteral("settings_usage_tile"), t->statsTitle()},
+            {QStringLiteral("settings_replay_tour_tile"), t->onboardingReplayTitle()},
+            {QStringLiteral("check_updates_tile"), t->updateCheckTitle()},
+            {QStringLiteral("settings_logs_tile"), t->logs()},
+            {QStringLiteral("settings_licenses_tile"), t->licenses()},
+            help(t->vpnMode()),
+        };
+        // Disconnected: Start waits for a tunnel, and a single server offers no series.
+        row("speed test") << QList<FocusStop>{
+            {QStringLiteral("speed_test_tabs_0"), t->speedTestRun()},
+            back,
+        };
+        // The period comes first; the title bar comes round last.
+        row("usage") << QList<FocusStop>{
+            {QStringLiteral("stats_period_1"), t->statsPeriod7d()},
+            back,
+            {QStringLiteral("stats_reload"), t->logsRefresh()},
         };
         // The connect tab starts at the power button; the bottom bar follows the body, and the
         // header comes round last.
