@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     awaitTask(account.ensureLocations(), 120s);
     QElapsedTimer waiting;
     waiting.start();
-    while (policy.rulesInList(QString()).size() < 5000 && waiting.elapsed() < 60000)
+    while (policy.rulesInList(QString()).size() < 5000 && waiting.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     rig.drain();
 

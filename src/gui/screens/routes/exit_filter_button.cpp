@@ -72,6 +72,9 @@ QString ExitFilterButton::_summary(const AutoRoutingPref &filter, const AppLocal
 
 void ExitFilterButton::setFilter(const AutoRoutingPref &filter)
 {
+    if (m_set && filter == m_filter)
+        return;
+    m_set = true;
     m_filter = filter;
     if (active())
         m_icon->setColor(RouteColors::selected());
