@@ -21,6 +21,11 @@
 #include <QVBoxLayout>
 
 namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
+namespace {
 constexpr qreal kDimmed = 0.55;
 } // namespace
 
@@ -47,6 +52,7 @@ CountryCard::CountryCard(QWidget *parent)
     m_name->setFont(bold);
     m_name->setObjectName(QStringLiteral("country_card_name"));
     m_name->setElided(true);
+    m_name->setMinimumWidth(kElidedMin);
     m_code->setObjectName(QStringLiteral("country_card_code"));
     m_check->setObjectName(QStringLiteral("country_card_check"));
     m_check->setColor(RouteColors::selected());

@@ -96,7 +96,8 @@ QCoro::Task<std::optional<QString>> showCountryPicker(QWidget *parent,
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setFixedSize(kWidth, kHeight);
+    scroll->setMaximumWidth(kWidth);
+    scroll->setFixedHeight(kHeight);
 
     const QList<DialogAction> actions{{texts->cancel(), QVariant(), DialogAction::Kind::text,
                                        QStringLiteral("country_picker_cancel")}};

@@ -13,6 +13,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
 ExitFilterButton::ExitFilterButton(QWidget *parent)
     : QAbstractButton(parent)
     , m_icon(new IconMark(QStringLiteral("settings"), 22))
@@ -30,6 +35,7 @@ ExitFilterButton::ExitFilterButton(QWidget *parent)
     m_title->setObjectName(QStringLiteral("exit_filter_title"));
     m_summary->setObjectName(QStringLiteral("exit_filter_summary"));
     m_summary->setElided(true);
+    m_summary->setMinimumWidth(kElidedMin);
     m_home->setObjectName(QStringLiteral("exit_filter_home"));
     auto *chevron = new IconMark(QStringLiteral("chevron_right"), 20);
 
@@ -66,6 +72,9 @@ QString ExitFilterButton::_summary(const AutoRoutingPref &filter, const AppLocal
 
 void ExitFilterButton::setFilter(const AutoRoutingPref &filter)
 {
+    if (m_set && filter == m_filter)
+        return;
+    m_set = true;
     m_filter = filter;
     if (active())
         m_icon->setColor(RouteColors::selected());

@@ -37,6 +37,7 @@ private:
     void retranslate();
 
     AutoRoutingPref m_filter;
+    bool m_set = false;
     IconMark *m_icon;
     Label *m_title;
     Label *m_summary;

@@ -183,6 +183,12 @@ void ExitFilterControls::retranslate()
                                         texts->rtHomeCountryHint());
 }
 
+void ExitFilterControls::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    retranslate();
+}
+
 void ExitFilterControls::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

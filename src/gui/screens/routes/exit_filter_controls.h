@@ -41,6 +41,8 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Built before it has a dialog around it: the texts of the dialog's language once shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void retranslate();

@@ -31,7 +31,9 @@ QCoro::Task<void> showExitFilterSheet(QWidget *parent, QList<LocationCountry> co
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(controls);
-    scroll->setFixedWidth(kWidth);
+    // As wide as asked, or as the dialog allows on a narrow window.
+    scroll->setMaximumWidth(kWidth);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scroll->setMinimumHeight(qMin(controls->sizeHint().height(), kMaxHeight));
     scroll->setMaximumHeight(kMaxHeight);
 

@@ -204,6 +204,23 @@ bool LocationsView::nothingResponds() const
         [&store](const QString &id) { return store.latencyFor(id).has_value(); });
 }
 
+void LocationsView::scheduleLatencies()
+{
+    // A measurement changes only the pings of open countries: no relayout of the list.
+    if (m_latenciesPending)
+        return;
+    m_latenciesPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_latenciesPending = false;
+        const LatencyStore &store = m_scope.latencies();
+        const CountryCard::LatencyOf latencyOf = [&store](const QString &id) {
+            return store.latencyFor(id);
+        };
+        for (CountryCard *card : std::as_const(m_cards))
+            card->refreshLatencies(latencyOf);
+    });
+}
+
 void LocationsView::scheduleRebuild()
 {
     if (m_rebuildPending)
@@ -401,7 +418,7 @@ QCoro::Task<void> LocationsView::_runProbe()
     LatencyProbe::Measured measured = [self] {
         if (!self)
             return false;
-        self->scheduleRebuild();
+        self->scheduleLatencies();
         return true;
     };
     QCoro::Task<void> probing = LatencyProbe::run(std::move(servers), store, m_seams.tester,

@@ -111,6 +111,7 @@ private:
     QCoro::Task<void> _runProbe();
     void rebuild();
     void scheduleRebuild();
+    void scheduleLatencies();
     void rebuildCards(const QList<LocationCountry> &shown);
     void retranslate();
     void showMessage(const QString &text, std::optional<std::chrono::milliseconds> duration);
@@ -130,6 +131,7 @@ private:
     bool m_probeDone = false;
     bool m_refreshing = false;
     bool m_rebuildPending = false;
+    bool m_latenciesPending = false;
     SingleFlight<void> m_probe;
 
     QScrollArea *m_scroll;

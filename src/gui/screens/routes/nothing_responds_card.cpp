@@ -48,6 +48,9 @@ NothingRespondsCard::NothingRespondsCard(QWidget *parent)
 
 void NothingRespondsCard::setBusy(bool busy)
 {
+    if (busy == m_busy && m_shownOnce)
+        return;
+    m_shownOnce = true;
     m_busy = busy;
     m_button->setEnabled(!busy);
     m_button->setIconName(busy ? QString() : QStringLiteral("refresh"));

@@ -34,4 +34,5 @@ private:
     FilledButton *m_button;
     ButtonBusyMark *m_mark;
     bool m_busy = false;
+    bool m_shownOnce = false;
 };

@@ -14,6 +14,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
 PlatformListCard::PlatformListCard(QWidget *parent)
     : RowButton(parent)
     , m_icon(new IconMark(QStringLiteral("settings"), 22))
@@ -26,8 +31,10 @@ PlatformListCard::PlatformListCard(QWidget *parent)
     setRadius(Theme::current().radii.card);
     m_name->setObjectName(QStringLiteral("platform_list_name"));
     m_name->setElided(true);
+    m_name->setMinimumWidth(kElidedMin);
     m_subtitle->setObjectName(QStringLiteral("platform_list_subtitle"));
     m_subtitle->setElided(true);
+    m_subtitle->setMinimumWidth(kElidedMin);
     m_switch->setObjectName(QStringLiteral("platform_list_switch"));
     RowButton::passMouse(m_switch);
     const Spacing &s = Theme::current().spacing;

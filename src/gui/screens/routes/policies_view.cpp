@@ -100,6 +100,10 @@ PoliciesView::PoliciesView(AppScope &scope, QWidget *parent)
     m_intro->setObjectName(QStringLiteral("policies_intro"));
     m_intro->setWordWrap(true);
     m_intro->setTextFormat(Qt::RichText);
+    // A wrapped rich text asks for the width of its longest line; the column decides instead.
+    QSizePolicy introPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    introPolicy.setHeightForWidth(true);
+    m_intro->setSizePolicy(introPolicy);
     auto *intro = new StripedCard;
     auto *introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(s.lg, s.md, s.lg, s.md);

@@ -196,6 +196,12 @@ void RuleEditor::retranslate()
     m_hint->setText(texts->rtRuleHint());
 }
 
+void RuleEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    retranslate();
+}
+
 void RuleEditor::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

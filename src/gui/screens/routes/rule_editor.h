@@ -46,6 +46,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Built before it has a dialog around it: the texts of the dialog's language once shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void retranslate();

@@ -15,6 +15,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
 RuleTile::RuleTile(QWidget *parent)
     : RowButton(parent)
     , m_icon(new IconMark(QStringLiteral("globe"), 20))
@@ -28,8 +33,10 @@ RuleTile::RuleTile(QWidget *parent)
     setRadius(Theme::current().radii.button);
     m_value->setObjectName(QStringLiteral("rule_tile_value"));
     m_value->setElided(true);
+    m_value->setMinimumWidth(kElidedMin);
     m_subtitle->setObjectName(QStringLiteral("rule_tile_subtitle"));
     m_subtitle->setElided(true);
+    m_subtitle->setMinimumWidth(kElidedMin);
     m_remove->setObjectName(QStringLiteral("rule_tile_remove"));
     RowButton::passMouse(m_remove);
     m_badge->hide();

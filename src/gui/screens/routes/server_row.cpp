@@ -13,6 +13,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
 ServerRow::ServerRow(LocationCity city, LocationServer server, QString countryCode, QWidget *parent)
     : RowButton(parent)
     , m_city(std::move(city))
@@ -27,8 +32,10 @@ ServerRow::ServerRow(LocationCity city, LocationServer server, QString countryCo
     setObjectName(QStringLiteral("server_row"));
     m_title->setObjectName(QStringLiteral("server_row_title"));
     m_title->setElided(true);
+    m_title->setMinimumWidth(kElidedMin);
     m_subtitle->setObjectName(QStringLiteral("server_row_subtitle"));
     m_subtitle->setElided(true);
+    m_subtitle->setMinimumWidth(kElidedMin);
     m_check->setObjectName(QStringLiteral("server_row_check"));
     m_check->setColor(RouteColors::selected());
     m_check->hide();

@@ -14,6 +14,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+namespace {
+// An elided text may shrink this far before the row runs out of room.
+constexpr int kElidedMin = 24;
+} // namespace
+
 UserListCard::UserListCard(QWidget *parent)
     : RowButton(parent)
     , m_title(new Label({}, Label::Style::titleSmall))
@@ -24,6 +29,7 @@ UserListCard::UserListCard(QWidget *parent)
     setRadius(Theme::current().radii.card);
     m_title->setObjectName(QStringLiteral("user_list_title"));
     m_title->setElided(true);
+    m_title->setMinimumWidth(kElidedMin);
     m_subtitle->setObjectName(QStringLiteral("user_list_subtitle"));
     m_badge->hide();
     const Spacing &s = Theme::current().spacing;
