@@ -7,6 +7,7 @@
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
 #include "app/tavrin_app.h"
+#include "appearance/theme_provider.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_view.h"
 #include "widgets/navigator.h"
@@ -85,21 +86,12 @@ bool shownWidget(const QWidget *w)
     return w->isVisible() && !w->visibleRegion().isEmpty();
 }
 
+// Shown in a window, with a size: a dialog's content counts even where the platform reports no
+// visible region for it.
 bool isLiveShown(const QWidget *w, const QString &name)
 {
-    return shownWidget(w) &&
+    return w->isVisible() && !w->size().isEmpty() &&
            (w->objectName() == name || QLatin1String(w->metaObject()->className()) == name);
-}
-
-// "" when the task ended well, else its failure.
-QString finished(QCoro::Task<void> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
 }
 
 QScrollArea *enclosingScrollArea(const QWidget *widget)
@@ -233,29 +225,54 @@ QString ClientWalk::waitFor(const std::function<bool()> &condition, const QStrin
 // Focuses the control and presses Space, as a keyboard user does.
 QString ClientWalk::press(const QString &objectName)
 {
-    QWidget *w = nullptr;
-    const QString missing =
-        waitFor([&] { return (w = find(objectName)) && w->isEnabled(); }, objectName);
-    if (!missing.isEmpty())
-        return missing;
-    // A dialog just opened or closed hands the activation over on its own time.
-    w->activateWindow();
-    // The offscreen platform reports a new dialog active before the application moves there.
-    if (QApplication::activeWindow() != w->window())
-        QApplication::setActiveWindow(w->window());
-    if (!QTest::qWaitForWindowActive(w->window(), 2000))
-        return objectName + QStringLiteral("'s window does not become active");
-    if (QScrollArea *area = enclosingScrollArea(w))
-        area->ensureWidgetVisible(w);
-    w->setFocus(Qt::TabFocusReason);
-    if (qobject_cast<QAbstractButton *>(w) && !w->hasFocus())
-        return objectName +
-               QStringLiteral(" does not take the keyboard focus (policy %1, focus on %2)")
-                   .arg(int(w->focusPolicy()))
-                   .arg(QApplication::focusWidget() ? pathOf(QApplication::focusWidget())
-                                                    : QStringLiteral("nothing"));
-    QTest::keyClick(w, Qt::Key_Space);
-    return {};
+    QPointer<QWidget> w;
+    // What was found may go while its window is activated (a closing dialog, a page replaced):
+    // then look again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString missing = waitFor(
+            [&] {
+                w = find(objectName);
+                return w && w->isEnabled();
+            },
+            objectName);
+        if (!missing.isEmpty())
+            return missing;
+        // A dialog just opened or closed hands the activation over on its own time; the offscreen
+        // platform reports a new dialog active before the application moves there.
+        w->activateWindow();
+        if (QApplication::activeWindow() != w->window())
+            QApplication::setActiveWindow(w->window());
+        const bool active = QTest::qWaitForWindowActive(w->window(), 2000);
+        if (!w)
+            continue;
+        if (!active)
+            return objectName + QStringLiteral("'s window does not become active");
+        // A row that only holds its control: the keyboard user lands on the control inside.
+        if (!(w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            const QList<QWidget *> inside = w->findChildren<QWidget *>();
+            for (QWidget *child : inside) {
+                if ((child->focusPolicy() & Qt::TabFocus) && child->isVisible()) {
+                    w = child;
+                    break;
+                }
+            }
+        }
+        if (QScrollArea *area = enclosingScrollArea(w))
+            area->ensureWidgetVisible(w);
+        w->setFocus(Qt::TabFocusReason);
+        if (qobject_cast<QAbstractButton *>(w.data()) && !w->hasFocus())
+            return objectName +
+                   QStringLiteral(" does not take the keyboard focus (policy %1, focus on %2)")
+                       .arg(int(w->focusPolicy()))
+                       .arg(QApplication::focusWidget() ? pathOf(QApplication::focusWidget())
+                                                        : QStringLiteral("nothing"));
+        // The key goes where the focus went: a row's focus proxy when it has one.
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && (focused == w || w->isAncestorOf(focused)) ? focused : w.data(),
+                        Qt::Key_Space);
+        return {};
+    }
+    return objectName + QStringLiteral(" keeps going away before it can be pressed");
 }
 
 QString ClientWalk::typeInto(const QString &objectName, const QString &text)
@@ -333,6 +350,112 @@ QString ClientWalk::openPageAndBack(const QString &button)
     QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
     return waitFor([&] { return navigator && navigator->depth() == depth; },
                    QStringLiteral("the page of ") + button + QStringLiteral(" to close"));
+}
+
+// Opens a dialog or sheet by its button, looks at it, and closes it with Escape.
+QString ClientWalk::openDialogAndClose(const QString &button, const QString &content)
+{
+    QString problem = press(button);
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(content) != nullptr; }, content);
+    if (!problem.isEmpty())
+        return problem;
+    m_rig.drain(5ms);
+    QTest::qWait(30);
+    inspectShown(content);
+    return closeWithEscape(content);
+}
+
+// Escape on the focused control inside `content` until it is gone.
+QString ClientWalk::closeWithEscape(const QString &content)
+{
+    for (int i = 0; i < 3 && find(content); ++i) {
+        QWidget *shown = find(content);
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target->window() != shown->window())
+            target = shown;
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTest::qWaitFor([&] { return find(content) == nullptr; }, 1000);
+    }
+    return waitFor([&] { return find(content) == nullptr; }, content + QStringLiteral(" to close"));
+}
+
+// Picks `choice` in the choice sheet `row` opens.
+QString ClientWalk::pick(const QString &row, const QString &choice)
+{
+    QString problem = press(row);
+    if (problem.isEmpty())
+        problem = press(choice);
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(choice) == nullptr; },
+                          choice + QStringLiteral("'s sheet to close"));
+    return problem;
+}
+
+QString ClientWalk::routesPages()
+{
+    QString problem = openDialogAndClose(QStringLiteral("exit_filter_button"),
+                                         QStringLiteral("exit_filter_controls"));
+    if (!problem.isEmpty())
+        return problem;
+    // The country picker opens from the filter's home-country row.
+    problem = press(QStringLiteral("exit_filter_button"));
+    if (problem.isEmpty())
+        problem = openDialogAndClose(QStringLiteral("exit_filter_home_row"),
+                                     QStringLiteral("country_picker_list"));
+    if (problem.isEmpty())
+        problem = closeWithEscape(QStringLiteral("exit_filter_controls"));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("routes_segments_1"));
+    if (problem.isEmpty())
+        problem = waitFor([&] { return find(QStringLiteral("policies_view")) != nullptr; },
+                          QStringLiteral("the policies view"));
+    if (problem.isEmpty() && find(QStringLiteral("platform_list_card")))
+        problem = openPageAndBack(QStringLiteral("platform_list_card"));
+    if (!problem.isEmpty())
+        return problem;
+    // A list of the user's own, when the account has one, with its rule editor.
+    if (find(QStringLiteral("user_list_card"))) {
+        QWidget *card = find(QStringLiteral("user_list_card"));
+        QPointer<Navigator> navigator = Navigator::of(card);
+        const int depth = navigator ? navigator->depth() : 0;
+        problem = press(QStringLiteral("user_list_card"));
+        if (problem.isEmpty())
+            problem =
+                waitFor([&] { return find(QStringLiteral("policy_rules_screen")) != nullptr; },
+                        QStringLiteral("the list's rules"));
+        if (problem.isEmpty())
+            problem = openDialogAndClose(QStringLiteral("policy_rules_add"),
+                                         QStringLiteral("rule_editor"));
+        if (!problem.isEmpty())
+            return problem;
+        if (navigator)
+            QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+        problem = waitFor([&] { return navigator && navigator->depth() == depth; },
+                          QStringLiteral("the list's rules to close"));
+    }
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("routes_segments_0"));
+    return problem;
+}
+
+QString ClientWalk::securityPages()
+{
+    QString problem = press(QStringLiteral("settings_app_lock"));
+    if (problem.isEmpty())
+        problem =
+            waitFor([&] { return find(QStringLiteral("security-settings-screen")) != nullptr; },
+                    QStringLiteral("the security settings"));
+    if (problem.isEmpty())
+        problem = openPageAndBack(QStringLiteral("security-app-lock-switch"));
+    if (!problem.isEmpty())
+        return problem;
+    QWidget *page = find(QStringLiteral("security-settings-screen"));
+    QPointer<Navigator> navigator = Navigator::of(page);
+    if (navigator)
+        QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+    return waitFor([&] { return find(QStringLiteral("security-settings-screen")) == nullptr; },
+                   QStringLiteral("the security settings to close"));
 }
 
 QString ClientWalk::supportTicketThread()
@@ -475,6 +598,8 @@ QStringList ClientWalk::walk()
                        QStringLiteral("the tunnel to connect"));
     });
     step(QStringLiteral("routes tab"), [&] { return openTab(MainScreen::routesTab); });
+    step(QStringLiteral("filter, country picker, policies, a list and its rule editor"),
+         [&] { return routesPages(); });
     step(QStringLiteral("account tab"), [&] { return openTab(MainScreen::accountTab); });
     for (const char *row :
          {"account_subscription", "account_referral", "account_referral_stats", "account_devices",
@@ -486,29 +611,63 @@ QStringList ClientWalk::walk()
          [&] { return supportTicketThread(); });
     step(QStringLiteral("sync now"), [&] { return press(QStringLiteral("account_sync")); }, {});
     step(QStringLiteral("settings tab"), [&] { return openTab(MainScreen::settingsTab); });
+    step(QStringLiteral("security settings and PIN set-up"), [&] { return securityPages(); });
+    for (const char *row : {"settings_logs", "settings_speed_test", "settings_usage"}) {
+        const QString name = QString::fromLatin1(row);
+        step(QStringLiteral("settings page ") + name, [&] { return openPageAndBack(name); });
+    }
+    step(QStringLiteral("licences"), [&] {
+        return openDialogAndClose(QStringLiteral("settings_licenses"),
+                                  QStringLiteral("licenses_list"));
+    });
+    step(QStringLiteral("guided tour from the settings"), [&] {
+        QString problem = press(QStringLiteral("settings_replay_tour"));
+        if (problem.isEmpty())
+            problem = press(QStringLiteral("tour_skip"));
+        if (problem.isEmpty())
+            problem = waitFor([&] { return find(QStringLiteral("tour_view")) == nullptr; },
+                              QStringLiteral("the tour to end"));
+        if (problem.isEmpty())
+            problem = openTab(MainScreen::settingsTab);
+        return problem;
+    });
     step(QStringLiteral("Persian"), [&] {
-        const std::optional<QString> language = QStringLiteral("fa");
-        const QString failed = finished(scope.locale().setLocale(language));
-        if (!failed.isEmpty())
-            return failed;
+        const QString problem =
+            pick(QStringLiteral("settings_language"), QStringLiteral("language_fa"));
+        if (!problem.isEmpty())
+            return problem;
         return waitFor([this] { return m_app->layoutDirection() == Qt::RightToLeft; },
                        QStringLiteral("a right-to-left window"));
     });
-    step(QStringLiteral("dark theme"),
-         [&] { return finished(scope.theme().setMode(ThemeMode::dark)); });
+    step(QStringLiteral("dark theme"), [&] {
+        const QString problem =
+            pick(QStringLiteral("settings_theme"), QStringLiteral("theme_dark"));
+        if (!problem.isEmpty())
+            return problem;
+        return waitFor([&] { return scope.theme().mode() == ThemeMode::dark; },
+                       QStringLiteral("the dark theme"));
+    });
     for (const int tab : {MainScreen::accountTab, MainScreen::routesTab, MainScreen::connectTab}) {
         step(QStringLiteral("tab %1 in Persian, dark").arg(tab), [&] { return openTab(tab); });
     }
     step(QStringLiteral("English"), [&] {
-        const std::optional<QString> language = QStringLiteral("en");
-        const QString failed = finished(scope.locale().setLocale(language));
-        if (!failed.isEmpty())
-            return failed;
+        QString problem = openTab(MainScreen::settingsTab);
+        if (problem.isEmpty())
+            problem = pick(QStringLiteral("settings_language"), QStringLiteral("language_en"));
+        if (!problem.isEmpty())
+            return problem;
         return waitFor([this] { return m_app->layoutDirection() == Qt::LeftToRight; },
                        QStringLiteral("a left-to-right window"));
     });
-    step(QStringLiteral("light theme"),
-         [&] { return finished(scope.theme().setMode(ThemeMode::light)); });
+    step(QStringLiteral("light theme"), [&] {
+        const QString problem =
+            pick(QStringLiteral("settings_theme"), QStringLiteral("theme_light"));
+        if (!problem.isEmpty())
+            return problem;
+        return waitFor([&] { return scope.theme().mode() == ThemeMode::light; },
+                       QStringLiteral("the light theme"));
+    });
+    step(QStringLiteral("back to connect"), [&] { return openTab(MainScreen::connectTab); });
     step(QStringLiteral("disconnect"), [&] {
         const QString problem = press(QStringLiteral("power_button"));
         if (!problem.isEmpty())

@@ -61,6 +61,11 @@ private:
                          const QString &closeButton = {});
 
     QString openPageAndBack(const QString &button);
+    QString openDialogAndClose(const QString &button, const QString &content);
+    QString closeWithEscape(const QString &content);
+    QString pick(const QString &row, const QString &choice);
+    QString routesPages();
+    QString securityPages();
     QString supportTicketThread();
     QString signInWithPassword();
     QString signInWithCode();
