@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -45,6 +46,11 @@ public:
         m_timer.start(1);
     }
     double worstMs() const { return double(m_worst) / 1e6; }
+    void restart()
+    {
+        m_worst = 0;
+        m_last = m_clock.nsecsElapsed();
+    }
 
 private:
     QTimer m_timer;
@@ -168,14 +174,25 @@ int main(int argc, char **argv)
     std::optional<SpeedTestResult> result;
     bool ended = false;
     double worstStall = 0;
+    QMap<int, double> phaseStall; // by the phase that was running
     {
         StallMeter meter;
+        int phase = int(SpeedTestPhase::idle);
         auto run = service.run(QStringLiteral("bench"), f.server, listen,
                                [&result](const SpeedTestResult &r) { result = r; });
+        QObject::connect(run.get(), &SpeedTestRun::progress, [&](const SpeedTestProgress &event) {
+            if (int(event.phase) == phase)
+                return;
+            phaseStall[phase] = std::max(phaseStall[phase], meter.worstMs());
+            worstStall = std::max(worstStall, meter.worstMs());
+            meter.restart();
+            phase = int(event.phase);
+        });
         QObject::connect(run.get(), &SpeedTestRun::closed, [&ended] { ended = true; });
         while (!ended)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        worstStall = meter.worstMs();
+        phaseStall[phase] = std::max(phaseStall[phase], meter.worstMs());
+        worstStall = std::max(worstStall, meter.worstMs());
     }
     if (!result || result->sample.error) {
         std::fprintf(stderr, "speed test failed: %s\n",
@@ -201,5 +218,8 @@ int main(int argc, char **argv)
                 plain.uploadMbps, plain.uploadMbps > 0 ? s.uploadMbps / plain.uploadMbps : 0);
     std::printf("latency %.2f ms, jitter %.2f ms\n", s.latencyMs, s.jitterMs);
     std::printf("longest main-thread stall during the test: %.2f ms\n", worstStall);
+    const char *names[] = {"start", "latency", "download", "upload", "done", "error"};
+    for (auto it = phaseStall.cbegin(); it != phaseStall.cend(); ++it)
+        std::printf("  while %s: %.2f ms\n", names[std::clamp(it.key(), 0, 5)], it.value());
     return 0;
 }
