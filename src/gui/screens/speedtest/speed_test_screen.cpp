@@ -27,6 +27,7 @@
 #include "widgets/text_button.h"
 #include "widgets/tinted_box.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -35,6 +36,8 @@
 
 namespace {
 constexpr int kColumnWidth = 640;
+// A segment's padding and the check mark of the chosen one.
+constexpr int kSegmentCheckRoom = 32 + 24 + 8;
 
 QScrollArea *scrolled(QWidget *content)
 {
@@ -81,7 +84,8 @@ SpeedTestScreen::SpeedTestScreen(TunnelProvider &tunnel, PreferenceStore &prefer
     , m_state(new SpeedTestScreenState(tunnel, *m_service, seriesTimings, this))
     , m_tunnel(tunnel)
     , m_appBar(new AppBar(QString()))
-    , m_tabs(new SegmentedButton({QString(), QString()}))
+    , m_tabs(new SegmentedButton({AppLocalizations::current()->speedTestRun(),
+                                  AppLocalizations::current()->speedTestHistory()}))
     , m_pages(new QStackedWidget)
     , m_serverRow(new QWidget)
     , m_server(new Label(QString(), Label::Style::titleMedium))
@@ -255,6 +259,13 @@ void SpeedTestScreen::retranslate()
     m_appBar->setTitle(texts->speedTest());
     m_appBar->setBackLabel(texts->wizardBack());
     m_tabs->setLabels({texts->speedTestRun(), texts->speedTestHistory()});
+    // Room for the check mark on either tab: a segment measures it only once chosen.
+    // The segments share the width equally, so each gets room for the widest.
+    int widest = 0;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        widest = std::max(widest, m_tabs->segment(i)->fontMetrics().horizontalAdvance(
+                                      m_tabs->segment(i)->text()));
+    m_tabs->setMinimumWidth(m_tabs->count() * (widest + kSegmentCheckRoom));
     m_all->setText(texts->speedTestRunAll());
     m_all->setAccessibleName(texts->speedTestRunAll());
     m_notConnected->setText(texts->speedTestNotConnected());
