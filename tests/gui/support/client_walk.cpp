@@ -468,8 +468,12 @@ QString ClientWalk::supportTicketThread()
         problem = press(QStringLiteral("support_submit"));
     if (problem.isEmpty())
         problem = press(QStringLiteral("dialog_close"));
+    // The form closes itself once the user has read that the ticket was filed.
     if (problem.isEmpty())
-        problem = press(QStringLiteral("support_my_tickets"));
+        problem = waitFor([&] { return find(QStringLiteral("support_screen")) == nullptr; },
+                          QStringLiteral("the support form to close"));
+    if (problem.isEmpty())
+        problem = press(QStringLiteral("account_tickets"));
     if (problem.isEmpty())
         problem = waitFor([&] { return find(QStringLiteral("ticket_row")) != nullptr; },
                           QStringLiteral("the new ticket in the list"));
