@@ -296,6 +296,9 @@ QCoro::Task<void> TunnelProvider::loadSavedConfigs()
         log(QStringLiteral("saved configurations undecodable: not a list") + kept);
         co_return;
     }
+    // Loading again reads the stored list in place of the one held, never after it.
+    m_configs.clear();
+    m_unreadableElements.clear();
     int position = 0;
     for (const auto &element : list) {
         try {

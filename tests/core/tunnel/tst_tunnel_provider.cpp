@@ -178,6 +178,22 @@ private slots:
         QVERIFY(rig.secrets.valueOf(QStringLiteral("saved_configs")).contains(loopServer(9)));
     }
 
+    void loadingAgainReadsTheStoredListOnce()
+    {
+        TunnelRig rig;
+        auto list = nlohmann::ordered_json::array();
+        list.push_back(testConfig(loopServer(1)).toMap());
+        list.push_back(42);
+        rig.secrets.put(QStringLiteral("saved_configs"), QString::fromStdString(list.dump()));
+        TunnelProvider &t = rig.load();
+        awaitTask(t.loadConfig());
+        QCOMPARE(t.configs().size(), 1);
+        awaitTask(t.addConfig(testConfig(loopServer(2))));
+        const auto saved = nlohmann::ordered_json::parse(
+            rig.secrets.valueOf(QStringLiteral("saved_configs")).toStdString());
+        QCOMPARE(saved.size(), size_t(3));
+    }
+
     void unreadableElementsSurviveTheNextSave()
     {
         TunnelRig rig;
