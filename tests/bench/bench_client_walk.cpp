@@ -45,6 +45,11 @@ int main(int argc, char **argv)
     KitTimings::setCurrent(KitTimings().scaled(0.05));
 
     AppScopeRig rig;
+    // The product's own statistics and connectivity cadence, so the idle figure is the client's
+    // and not the tests' quick one.
+    const TunnelTimings product;
+    rig.tunnelTimings.statsInterval = product.statsInterval;
+    rig.tunnelTimings.connectivityInterval = product.connectivityInterval;
     if (!rig.started) {
         std::fprintf(stderr, "the simulated control plane did not start\n");
         return 1;
@@ -56,6 +61,10 @@ int main(int argc, char **argv)
         ClientWalk walk(rig);
         for (int i = 1; i <= walks; ++i) {
             const QStringList problems = walk.walk();
+            // The simulator's request journal is the test's, not the client's: keep it out of
+            // the figures.
+            rig.sim.clearJournal();
+            rig.console.clear();
             for (const QString &problem : problems)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
             for (const ClientWalk::StepFigures &step : walk.steps()) {
@@ -75,7 +84,8 @@ int main(int argc, char **argv)
         std::printf("longest main-thread stall of a step: %.1f ms (%s)\n", worstStall,
                     qPrintable(worstStep));
 
-        // Idle CPU of the connected client after the walks.
+        // Idle CPU of the connected client after the walks, without the stall timer.
+        walk.stopStallMeter();
         rig.sim.addEmailAccount(QStringLiteral("idle@example.test"), AppScopeRig::password());
         AccountProvider &account = rig.scope().account();
         auto login = account.login(QStringLiteral("idle@example.test"), QStringLiteral("en"),

@@ -128,6 +128,11 @@ ClientWalk::~ClientWalk()
     g_warnings = nullptr;
 }
 
+void ClientWalk::stopStallMeter()
+{
+    m_stalls.reset();
+}
+
 QStringList ClientWalk::deadControls() const
 {
     return m_dead;
@@ -140,6 +145,8 @@ void ClientWalk::step(const QString &name, const StepBody &body, const QStringLi
         g_warnings->clear();
     }
     m_logSeen = m_rig.log.lines().size();
+    if (!m_stalls)
+        m_stalls = std::make_unique<StallMeter>();
     m_stalls->restart();
     QElapsedTimer clock;
     clock.start();

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class AppScopeRig;
+struct AppScopeRig;
 class QAbstractButton;
 class QWidget;
 class StallMeter;
@@ -41,6 +41,8 @@ public:
     // Each step of the last walk with its time and its longest main-thread stall.
     const QList<StepFigures> &steps() const { return m_steps; }
     TavrinApp *app() const { return m_app.get(); }
+    // Stops the 1 ms stall timer until the next walk, so an idle client can be measured.
+    void stopStallMeter();
 
 private:
     using StepBody = std::function<QString()>;
