@@ -126,14 +126,14 @@ private slots:
         QFETCH(qint64, recorded);
         ManualClock clock(QDateTime::currentDateTimeUtc());
         LatencyStore store(clock);
-        auto tester = [kind, latency](QString, QString,
-                                      QString) -> QCoro::Task<ConnectionTestResult> {
+        // The late answer comes only after the probe has given up on it.
+        const SharedOutcome<ConnectionTestResult> late;
+        auto tester = [kind, latency, late](QString, QString,
+                                            QString) -> QCoro::Task<ConnectionTestResult> {
             if (kind == 2)
                 throw std::runtime_error("core gone");
-            if (kind == 3) {
-                const SharedOutcome<ConnectionTestResult> never;
-                co_return co_await never;
-            }
+            if (kind == 3)
+                co_return co_await late;
             co_return ConnectionTestResult{
                 latency, kind == 1 ? std::optional(QStringLiteral("refused")) : std::nullopt};
         };
@@ -144,6 +144,12 @@ private slots:
         QCOMPARE(store.latencyFor(server(1).id),
                  recorded < 0 ? std::nullopt : std::optional<qint64>(recorded));
         QVERIFY(store.persistedText().contains(QString::number(recorded)));
+        // An answer after the limit changes nothing.
+        SharedOutcome<ConnectionTestResult> answering = late;
+        answering.setValue(ConnectionTestResult{7, std::nullopt});
+        QCoreApplication::processEvents();
+        QCOMPARE(store.latencyFor(server(1).id),
+                 recorded < 0 ? std::nullopt : std::optional<qint64>(recorded));
     }
 
     // No host: skipped. No name to test with: -1 without a test.
