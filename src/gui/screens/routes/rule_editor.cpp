@@ -78,9 +78,11 @@ RuleEditor::RuleEditor(PolicyProvider &policy, QString list, std::optional<Perso
             flow->addWidget(chip);
             m_chips.append(chip);
         }
-        column->addWidget(m_listLabel);
-        column->addWidget(chipBox);
-    } else {
+    }
+    // In the layout either way, so the editor owns them even when there is no list to choose.
+    column->addWidget(m_listLabel);
+    column->addWidget(chipBox);
+    if (m_lists.size() < 2) {
         m_listLabel->hide();
         chipBox->hide();
     }

@@ -30,6 +30,14 @@ struct ScriptedLoader
     };
     std::shared_ptr<QList<Pending>> pending = std::make_shared<QList<Pending>>();
 
+    // A load left unanswered fails when the test ends, as a request does when its reply comes,
+    // so no waiting load outlives the test.
+    ~ScriptedLoader()
+    {
+        for (Pending &p : *pending)
+            p.answer.setValue(std::nullopt);
+    }
+
     StatsScreenState::Loader loader() const
     {
         auto list = pending;
