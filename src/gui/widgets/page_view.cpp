@@ -1,10 +1,12 @@
 #include "widgets/page_view.h"
 
+#include "util/shared_outcome.h"
 #include "widgets/kit_timings.h"
 
 #include <QCoroSignal>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QPointer>
 
 #include <cmath>
 
@@ -54,7 +56,20 @@ QCoro::Task<void> PageView::animateToPage(int index)
     if (index < 0 || index >= m_pages.size())
         co_return;
     slideToPage(index);
-    co_await qCoro(this, &PageView::slideEnded);
+    // Ends with the slide, or with the view when it goes first: a waiting caller is never left
+    // suspended.
+    SharedOutcome<void> ended;
+    const auto settle = [ended]() mutable {
+        ended.setValue();
+    };
+    const QMetaObject::Connection slid = connect(this, &PageView::slideEnded, settle);
+    const QMetaObject::Connection gone = connect(this, &QObject::destroyed, settle);
+    const QPointer<PageView> self(this);
+    co_await ended;
+    if (self) {
+        disconnect(slid);
+        disconnect(gone);
+    }
 }
 
 void PageView::slideToPage(int index)
