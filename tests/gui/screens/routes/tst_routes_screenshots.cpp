@@ -188,6 +188,14 @@ private slots:
         auto *view = qobject_cast<PoliciesView *>(screen->view());
         QVERIFY(view);
         QTRY_COMPARE(view->platformCards().size(), 3);
+        // The conflict marks follow the rules' check, which may end after the cards are built.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [view] {
+                const QList<QWidget *> badges = view->findChildren<QWidget *>(u"conflict_badge"_qs);
+                return std::any_of(badges.cbegin(), badges.cend(),
+                                   [](const QWidget *b) { return b->isVisible(); });
+            }(),
+            10000);
         Screenshots::settle(20);
         QVERIFY(!Screenshots::capture(rig.window,
                                       direct ? u"routes-policies-direct"_qs : u"routes-policies"_qs,
