@@ -631,6 +631,22 @@ QStringList ClientWalk::walk()
         return openDialogAndClose(QStringLiteral("settings_licenses"),
                                   QStringLiteral("licenses_list"));
     });
+    // Each picker is used once and put back, so the rest of the walk runs on the defaults.
+    step(QStringLiteral("DNS and fingerprint pickers"), [&] {
+        QString problem = pick(QStringLiteral("settings_dns"), QStringLiteral("dns_preset_quad9"));
+        if (problem.isEmpty())
+            problem = waitFor([&] { return tunnel.dnsUpstream() == u"9.9.9.9:53"; },
+                              QStringLiteral("the Quad9 resolver"));
+        if (problem.isEmpty())
+            problem = pick(QStringLiteral("settings_dns"), QStringLiteral("dns_preset_cloudflare"));
+        if (problem.isEmpty())
+            problem = pick(QStringLiteral("settings_fingerprint"),
+                           QStringLiteral("fingerprint_chrome_120"));
+        if (problem.isEmpty())
+            problem =
+                pick(QStringLiteral("settings_fingerprint"), QStringLiteral("fingerprint_auto"));
+        return problem;
+    });
     step(QStringLiteral("guided tour from the settings"), [&] {
         QString problem = press(QStringLiteral("settings_replay_tour"));
         if (problem.isEmpty())

@@ -11,8 +11,8 @@
 using namespace std::chrono_literals;
 
 // The subscription page in every look and every state of the account: active with payments,
-// ending soon, expired, on trial, inactive and on a paid plan without a record, with a refused
-// promo code and an applied one.
+// ending soon with its warning, cancelled, expired, on trial, inactive and on a paid plan without a
+// record, with a refused promo code and an applied one.
 class TestSubscriptionScreenshots final : public QObject
 {
     Q_OBJECT
@@ -22,7 +22,8 @@ private slots:
     {
         QTest::addColumn<ScreenshotVariant>("variant");
         QTest::addColumn<QString>("state");
-        for (const char *state : {"active", "expiring", "expired", "trial", "inactive", "free"})
+        for (const char *state :
+             {"active", "expiring", "cancelled", "expired", "trial", "inactive", "free"})
             for (const ScreenshotVariant &v : Screenshots::variants(true))
                 QTest::addRow("%s, %s", state, qPrintable(v.suffix()))
                     << v << QString::fromLatin1(state);
@@ -54,6 +55,10 @@ private slots:
                 expected += {texts->subscriptionStatusActive(), texts->subscriptionExpiresAt(),
                              texts->subscriptionAutoRenewOn(), texts->manageSubscription()};
             } else if (state == u"expiring") {
+                rig.addSubscription(u"active"_qs, 5 * 24h + 1h);
+                expected +=
+                    {texts->subscriptionStatusActive(), texts->subscriptionExpiringWarning(5)};
+            } else if (state == u"cancelled") {
                 rig.addSubscription(u"active"_qs, 5 * 24h + 1h, true);
                 expected +=
                     {texts->subscriptionStatusCancelled(), texts->subscriptionAutoRenewOff()};
