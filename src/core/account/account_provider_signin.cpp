@@ -306,6 +306,8 @@ QCoro::Task<void> AccountProvider::_pullMe()
         co_return;
     std::shared_ptr<AccountService> service = m_service;
     const quint64 epoch = m_sessionEpoch;
+    // The holder may be gone when the answer comes (shutdown, a test's next holder).
+    QPointer<AccountProvider> self(this);
     auto fetch = [service](QString token) {
         return service->getMe(token);
     };
@@ -313,7 +315,7 @@ QCoro::Task<void> AccountProvider::_pullMe()
     try {
         auto request = withAccessToken(fetch);
         MeResponse me = co_await std::move(request);
-        if (epoch != m_sessionEpoch)
+        if (!self || epoch != m_sessionEpoch)
             co_return;
         m_me = std::move(me);
         writeMeCache();
@@ -325,7 +327,7 @@ QCoro::Task<void> AccountProvider::_pullMe()
     } catch (...) {
         co_return;
     }
-    if (rejected && epoch == m_sessionEpoch) {
+    if (rejected && self && epoch == m_sessionEpoch) {
         const bool signOut = co_await _authRejectionShouldLogout();
         if (signOut)
             co_await signOutAfterRejection();
@@ -343,6 +345,7 @@ QCoro::Task<void> AccountProvider::refreshSubscription()
         co_return;
     std::shared_ptr<AccountService> service = m_service;
     const quint64 epoch = m_sessionEpoch;
+    QPointer<AccountProvider> self(this);
     auto fetch = [service](QString token) {
         return service->getSubscription(token);
     };
@@ -354,7 +357,7 @@ QCoro::Task<void> AccountProvider::refreshSubscription()
         answered = true;
     } catch (...) {
     }
-    if (epoch != m_sessionEpoch)
+    if (!self || epoch != m_sessionEpoch)
         co_return;
     // A failed fetch keeps the record of this session (the expiry warning and the trial banner
     // depend on it); a record of an earlier session is never shown for this one.

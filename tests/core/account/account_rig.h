@@ -15,6 +15,7 @@
 #include "support/manual_clock.h"
 #include "support/memory_preference_store.h"
 #include "support/memory_secure_store.h"
+#include "support/settle_simulator.h"
 #include "support/string_list.h"
 #include "support/stub_core.h"
 
@@ -128,18 +129,8 @@ struct AccountRig
         return out;
     }
 
-    // Lets requests nobody waits for reach the simulator and finish, with the work they hand to
-    // background workers: two quiet spells in a row with no new request and no busy worker.
-    void drain(std::chrono::milliseconds quiet = 25ms)
-    {
-        int calm = 0;
-        for (int i = 0; i < 100 && calm < 2; ++i) {
-            const qsizetype seen = sim.journal().size();
-            QTest::qWait(int(quiet.count()));
-            const bool idle = seen == sim.journal().size() && workerPool().activeThreadCount() == 0;
-            calm = idle ? calm + 1 : 0;
-        }
-    }
+    // Lets requests nobody waits for reach the simulator and finish.
+    void drain(std::chrono::milliseconds quiet = 25ms) { settleSimulator(sim, quiet); }
 
     // Every secret text the test has seen that must never reach a log or the preference store.
     QStringList leaks(const QStringList &secretsSeen) const

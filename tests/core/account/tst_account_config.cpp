@@ -377,6 +377,31 @@ private slots:
         QCOMPARE(rig.requests().mid(0, 2),
                  (strings({"GET /v1/me", "GET /v1/me/billing/subscription"})));
     }
+
+    // The holder can go while its account record or subscription is being fetched (shutdown):
+    // the late answer must not reach it.
+    void lateAnswersAfterTheHolderIsGoneTouchNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("account record") << QStringLiteral("/v1/me");
+        QTest::newRow("subscription") << QStringLiteral("/v1/me/billing/subscription");
+    }
+    void lateAnswersAfterTheHolderIsGoneTouchNothing()
+    {
+        QFETCH(QString, path);
+        AccountRig rig;
+        AccountProvider &account = rig.signedIn();
+        SimFault slow = fault(SimFault::Kind::SlowHead, "GET", path.toUtf8().constData(), 1);
+        slow.delayMs = 100;
+        rig.sim.addFault(slow);
+        QCoro::Task<void> fetch =
+            path == u"/v1/me" ? account.refreshMe() : account.refreshSubscription();
+        startDetached(std::move(fetch), QStringLiteral("late answer"));
+        rig.account.reset();
+        QTRY_COMPARE(rig.sim.journalFor(path).size(), 1);
+        rig.drain();
+        QVERIFY(rig.log.matching(QStringLiteral("late answer")).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAccountConfig)

@@ -21,6 +21,7 @@
 #include "support/memory_secure_store.h"
 #include "support/quick_lock_timings.h"
 #include "support/recording_host_channel.h"
+#include "support/settle_simulator.h"
 #include "support/stub_core.h"
 
 #include <QCoreApplication>
@@ -159,14 +160,7 @@ struct AppScopeRig
     }
 
     // Lets requests nobody waits for reach the simulator and finish.
-    void drain(std::chrono::milliseconds quiet = 25ms)
-    {
-        qsizetype seen = -1;
-        for (int i = 0; i < 50 && seen != sim.journal().size(); ++i) {
-            seen = sim.journal().size();
-            QTest::qWait(int(quiet.count()));
-        }
-    }
+    void drain(std::chrono::milliseconds quiet = 25ms) { settleSimulator(sim, quiet); }
 
     // "METHOD /path" of every journaled request, in arrival order.
     QStringList requests() const
