@@ -6,9 +6,11 @@
 #include "banners/close_button.h"
 #include "banners/dismissible_banner.h"
 #include "banners/render_banner_with_close.h"
+#include "l10n/app_localizations.h"
 #include "theme/tavrin_theme.h"
 
 #include "support/fake_app_lifecycle.h"
+#include "support/screenshot.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -67,6 +69,25 @@ private slots:
         host.report(AppLifecycleState::resumed);
         QTRY_COMPARE(overlay.bannerColumn()->height(), 60);
         QVERIFY(update->content()->isVisible());
+    }
+
+    // A screen reader and the tooltip name the cross in the interface language, and a live
+    // language change renames the same button.
+    void theCloseButtonFollowsTheLanguage()
+    {
+        ScreenshotVariant{}.apply();
+        CloseButton close;
+        close.show();
+        QCOMPARE(close.accessibleName(), AppLocalizations::current()->close());
+        QCOMPARE(close.toolTip(), close.accessibleName());
+        const QString english = close.accessibleName();
+        ScreenshotVariant persian;
+        persian.language = QStringLiteral("fa");
+        persian.apply();
+        QTRY_COMPARE(close.accessibleName(), AppLocalizations::current()->close());
+        QVERIFY(close.accessibleName() != english);
+        QCOMPARE(close.toolTip(), close.accessibleName());
+        ScreenshotVariant{}.apply();
     }
 
     void aBannerWithNothingToShowHasNoCloseButton()
