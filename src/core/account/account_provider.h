@@ -448,17 +448,21 @@ auto AccountProvider::withAccessToken(F fn)
     -> QCoro::Task<typename std::invoke_result_t<F, QString>::value_type>
 {
     using T = typename std::invoke_result_t<F, QString>::value_type;
+    // The request may outlive the holder (shutdown): its answer then goes to the caller only.
+    QPointer<AccountProvider> self(this);
     const QString token = co_await tokenForRequest();
     bool rejected = false;
     try {
         auto first = fn(token);
         if constexpr (std::is_void_v<T>) {
             co_await std::move(first);
-            authSucceeded();
+            if (self)
+                authSucceeded();
             co_return;
         } else {
             T value = co_await std::move(first);
-            authSucceeded();
+            if (self)
+                authSucceeded();
             co_return value;
         }
     } catch (const ApiException &error) {
@@ -467,14 +471,18 @@ auto AccountProvider::withAccessToken(F fn)
         rejected = true;
     }
     Q_ASSERT(rejected);
+    if (!self)
+        throw AuthException(QStringLiteral("not_logged_in"), 401);
     const QString fresh = co_await tokenAfterRejection();
     auto again = fn(fresh);
     if constexpr (std::is_void_v<T>) {
         co_await std::move(again);
-        authSucceeded();
+        if (self)
+            authSucceeded();
     } else {
         T value = co_await std::move(again);
-        authSucceeded();
+        if (self)
+            authSucceeded();
         co_return value;
     }
 }
