@@ -113,6 +113,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "simulator or stand-in core not ready\n");
         return 1;
     }
+    // The product's own pacing: the rig's quick test timings would reconnect the configuration
+    // stream every few milliseconds, and the in-process simulator answers on this thread.
+    rig.accountTimings = AccountTimings{};
+    rig.tunnelTimings = TunnelTimings{};
     fillNodes(rig.sim, 2000, 60);
     // 5,000 personal rules kept on the device, read when the policy holder loads.
     QStringList stored;
@@ -124,6 +128,8 @@ int main(int argc, char **argv)
         stored.append(rule.toJson());
     }
     (void)rig.prefs.setStringList(QStringLiteral("policy_personal_rules_v1"), stored);
+    // Rules kept before any sign-in carry the empty owner, which the first account claims.
+    (void)rig.prefs.setString(QStringLiteral("policy_local_owner_v1"), QString());
     AccountProvider &account = rig.loadedAccount();
     // The device's rules go with the account at its sign-in.
     PolicyProvider &policy = rig.scope().policy();
@@ -133,8 +139,12 @@ int main(int argc, char **argv)
     awaitTask(account.ensureLocations(), 120s);
     QElapsedTimer waiting;
     waiting.start();
-    while (policy.rulesInList(QString()).size() < 5000 && waiting.elapsed() < 5000)
+    while (policy.rulesInList(QString()).size() < 5000 && waiting.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (policy.rulesInList(QString()).size() < 5000) {
+        std::fprintf(stderr, "the 5,000 rules did not reach the policy holder\n");
+        return 1;
+    }
     rig.drain();
 
     QWidget window;

@@ -19,14 +19,19 @@ public:
     bool hasService() const override { return service; }
     QString meAccountId() const override { return accountId; }
     std::optional<Json> serverConfig() const override { return config; }
-    // A new revision whenever a test replaced the configuration since the last question.
-    quint64 serverConfigRevision() const override
+    // A configuration a test put in place counts as the answer to a new request, unless the
+    // test holds requests open in `requestsInFlight`: those started earlier and answer in order.
+    quint64 serverConfigRequest() const override
     {
         if (config != m_revisedConfig) {
             m_revisedConfig = config;
-            ++m_configRevision;
+            ++m_configRequest;
         }
-        return m_configRevision;
+        return m_configRequest;
+    }
+    quint64 configRequestsStarted() const override
+    {
+        return serverConfigRequest() + quint64(requestsInFlight);
     }
 
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override
@@ -90,8 +95,9 @@ public:
     QList<std::pair<Json, QString>> saves;
     QList<SharedOutcome<void>> putGates;
     int reads = 0;
+    int requestsInFlight = 0;
 
 private:
     mutable std::optional<Json> m_revisedConfig;
-    mutable quint64 m_configRevision = 0;
+    mutable quint64 m_configRequest = 0;
 };

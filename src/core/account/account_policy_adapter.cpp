@@ -27,9 +27,14 @@ std::optional<PolicyAccount::Json> AccountPolicyAdapter::serverConfig() const
     return m_account.serverConfig();
 }
 
-quint64 AccountPolicyAdapter::serverConfigRevision() const
+quint64 AccountPolicyAdapter::serverConfigRequest() const
 {
-    return m_account.serverConfigRevision();
+    return m_account.serverConfigRequest();
+}
+
+quint64 AccountPolicyAdapter::configRequestsStarted() const
+{
+    return m_account.configRequestsStarted();
 }
 
 QCoro::Task<std::optional<PolicyAccount::Json>> AccountPolicyAdapter::fetchPolicyPref()

@@ -14,7 +14,8 @@ public:
     bool hasService() const override;
     QString meAccountId() const override;
     std::optional<Json> serverConfig() const override;
-    quint64 serverConfigRevision() const override;
+    quint64 serverConfigRequest() const override;
+    quint64 configRequestsStarted() const override;
     QCoro::Task<std::optional<Json>> fetchPolicyPref() override;
     QCoro::Task<void> savePolicyOverlay(std::function<Upload()> current) override;
 

@@ -127,6 +127,10 @@ public:
     const std::optional<Json> &serverConfig() const { return m_serverConfig; }
     // Changes whenever the held configuration is replaced or dropped.
     quint64 serverConfigRevision() const { return m_serverConfigRevision; }
+    // The number of the configuration request whose answer is cached (0 for none yet), and of
+    // the latest one started.
+    quint64 serverConfigRequest() const { return m_configFetchApplied; }
+    quint64 configRequestsStarted() const { return m_configFetchesStarted; }
     const std::optional<QString> &configEtag() const { return m_configEtag; }
     const LocationSelection &locationSelection() const { return m_locationSelection; }
     const AutoRoutingPref &autoRoutingPref() const { return m_autoRoutingPref; }

@@ -48,6 +48,28 @@ QCoro::Task<Json> okObject(HttpResponse &response, const char *record)
     co_return ApiFields::parseObject(body, record);
 }
 
+// Large records (a configuration of thousands of nodes, a policy of thousands of rules) take a
+// while to parse: not on the caller's thread.
+QCoro::Task<Json> parseOnWorker(QByteArray body, const char *record)
+{
+    struct Parsed
+    {
+        std::optional<Json> object;
+        QString error;
+    };
+    auto parsing = onWorker([body = std::move(body), record]() -> Parsed {
+        try {
+            return {ApiFields::parseObject(body, record), {}};
+        } catch (const RecordFormatError &e) {
+            return {std::nullopt, QString::fromUtf8(e.what())};
+        }
+    });
+    Parsed parsed = co_await std::move(parsing);
+    if (!parsed.object)
+        throw RecordFormatError(parsed.error);
+    co_return std::move(*parsed.object);
+}
+
 std::string utf8(const QString &text)
 {
     return ApiFields::toJsonText(text);
@@ -558,23 +580,8 @@ QCoro::Task<ClientConfigBlob> AccountService::getConfig(QString accessToken,
         co_return ClientConfigBlob{std::nullopt, etag};
     ClientConfigBlob blob;
     blob.body = co_await okBody(response);
-    // A configuration of thousands of nodes takes a while to parse: not on the caller's thread.
-    struct Parsed
-    {
-        std::optional<Json> object;
-        QString error;
-    };
-    auto parsing = onWorker([body = blob.body]() -> Parsed {
-        try {
-            return {ApiFields::parseObject(body, "ClientConfig"), {}};
-        } catch (const RecordFormatError &e) {
-            return {std::nullopt, QString::fromUtf8(e.what())};
-        }
-    });
-    Parsed parsed = co_await std::move(parsing);
-    if (!parsed.object)
-        throw RecordFormatError(parsed.error);
-    blob.config = std::move(parsed.object);
+    auto parsing = parseOnWorker(blob.body, "ClientConfig");
+    blob.config = co_await std::move(parsing);
     const QByteArray tag = response.header("ETag");
     if (!tag.isEmpty())
         blob.etag = QString::fromUtf8(tag);
@@ -624,7 +631,9 @@ QCoro::Task<Json> AccountService::getPolicy(QString accessToken)
     Call call =
         prepare("GET", QStringLiteral("/v1/me/policy"), _authHeaders(accessToken), std::nullopt);
     HttpResponse response = co_await call.send();
-    const Json answer = co_await okObject(response, "Policy");
+    const QByteArray body = co_await okBody(response);
+    auto parsing = parseOnWorker(body, "Policy");
+    Json answer = co_await std::move(parsing);
     co_return answer;
 }
 

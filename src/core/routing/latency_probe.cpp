@@ -92,6 +92,7 @@ QCoro::Task<void> LatencyProbe::run(QList<LocationServer> servers, LatencyStore 
         startDetached(worker(probe), QStringLiteral("[locations] probe worker"));
     const SharedOutcome<void> done = probe->done;
     co_await done;
+    store.flush();
 }
 
 qint64 LatencyProbe::latencyOf(const ConnectionTestResult &result)

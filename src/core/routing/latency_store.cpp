@@ -33,6 +33,11 @@ LatencyStore::LatencyStore(const Clock &clock, PreferenceStore *preferences)
 {
 }
 
+LatencyStore::~LatencyStore()
+{
+    flush();
+}
+
 LatencyStore &LatencyStore::instance()
 {
     static LatencyStore store;
@@ -63,9 +68,26 @@ void LatencyStore::record(const QString &serverId, qint64 ms)
 {
     if (!m_latencyMs.contains(serverId))
         m_order.append(serverId);
+    const QDateTime at = m_clock.now();
     m_latencyMs.insert(serverId, ms);
-    m_measuredAt.insert(serverId, m_clock.now());
-    save();
+    m_measuredAt.insert(serverId, at);
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["ms"] = ms;
+    entry["at"] = isoLocal(at);
+    m_persistedEntry.insert(serverId, nlohmann::ordered_json(serverId.toStdString()).dump() + ':' +
+                                          entry.dump());
+    // A clock set back since the last write makes the next one due at once.
+    const qint64 sinceSave = m_savedAt ? m_savedAt->msecsTo(at) : persistEveryMs;
+    if (sinceSave >= persistEveryMs || sinceSave < 0)
+        save();
+    else
+        m_unsaved = true;
+}
+
+void LatencyStore::flush()
+{
+    if (m_unsaved)
+        save();
 }
 
 std::vector<LatencyStore::Strategy>
@@ -97,20 +119,20 @@ LatencyStore::ordered(const std::vector<Strategy> &strategies) const
 
 QString LatencyStore::persistedText() const
 {
-    nlohmann::ordered_json root = nlohmann::ordered_json::object();
+    std::string text = "{";
     for (const QString &id : m_order) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        entry["ms"] = m_latencyMs.value(id);
-        const auto at = m_measuredAt.constFind(id);
-        entry["at"] = at != m_measuredAt.constEnd() ? nlohmann::ordered_json(isoLocal(*at))
-                                                    : nlohmann::ordered_json(nullptr);
-        root[id.toStdString()] = std::move(entry);
+        if (text.size() > 1)
+            text += ',';
+        text += m_persistedEntry.value(id);
     }
-    return QString::fromStdString(root.dump());
+    text += '}';
+    return QString::fromStdString(text);
 }
 
 void LatencyStore::save()
 {
+    m_unsaved = false;
+    m_savedAt = m_clock.now();
     if (!m_preferences)
         return;
     try {

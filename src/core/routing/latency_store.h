@@ -15,7 +15,9 @@
 class PreferenceStore;
 
 // The latencies measured per server id by the locations probe, kept for this run only. The
-// persisted copy under "node_latency_ms" is written after every measurement and never read back.
+// persisted copy under "node_latency_ms" is never read back; it is written after a measurement at
+// most once a second (a probe records thousands in a few seconds), and whatever is left unwritten
+// goes out with `flush()` at the probe's end or with the store.
 class LatencyStore final
 {
 public:
@@ -24,8 +26,12 @@ public:
     // A measurement stays usable this long after it was taken (inclusive).
     static constexpr qint64 freshForMs = 12LL * 60 * 60 * 1000;
 
+    // The persisted copy is rewritten at most this often while measurements come in.
+    static constexpr qint64 persistEveryMs = 1000;
+
     explicit LatencyStore(const Clock &clock = Clock::system(),
                           PreferenceStore *preferences = nullptr);
+    ~LatencyStore();
     Q_DISABLE_COPY_MOVE(LatencyStore)
 
     // The process-wide store, created empty on first use.
@@ -38,6 +44,8 @@ public:
     std::optional<qint64> latencyFor(const QString &serverId) const;
     bool hasMeasurements() const;
     void record(const QString &serverId, qint64 ms);
+    // Writes the persisted copy now if a measurement is not in it yet.
+    void flush();
 
     // The same strategy objects, measured ones first by rising latency, the rest in input order.
     // Throws std::invalid_argument when a "node_id" is present but not a string.
@@ -54,4 +62,9 @@ private:
     QStringList m_order; // insertion order of the ids
     QHash<QString, qint64> m_latencyMs;
     QHash<QString, QDateTime> m_measuredAt;
+    // Each id's part of the persisted text, kept so that a write after every measurement costs a
+    // join rather than a fresh serialisation of the whole store.
+    QHash<QString, std::string> m_persistedEntry;
+    std::optional<QDateTime> m_savedAt;
+    bool m_unsaved = false;
 };

@@ -26,8 +26,11 @@ public:
     virtual QString meAccountId() const = 0;
     // The cached, verified account configuration, when there is one.
     virtual std::optional<Json> serverConfig() const = 0;
-    // Changes whenever the cached configuration is replaced or dropped.
-    virtual quint64 serverConfigRevision() const = 0;
+    // Configuration requests are numbered as they start. The cached configuration came from the
+    // request numbered `serverConfigRequest()` (0 for none, or one read from the device's cache);
+    // `configRequestsStarted()` is the number of the latest one started.
+    virtual quint64 serverConfigRequest() const = 0;
+    virtual quint64 configRequestsStarted() const = 0;
 
     // GET "/v1/me/policy"; nothing without a client or a session; request failures reach the
     // caller.

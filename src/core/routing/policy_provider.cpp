@@ -183,8 +183,9 @@ QCoro::Task<void> PolicyProvider::uploadRounds()
             PolicyAccount &account = *m_account;
             auto upload = account.savePolicyOverlay(uploadSource());
             co_await std::move(upload);
+            // A configuration asked for before the write landed may still hold the old overlay.
             if (self && m_account)
-                m_uploadedAtRevision = m_account->serverConfigRevision();
+                m_uploadedBeforeRequest = m_account->configRequestsStarted();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -445,7 +446,7 @@ void PolicyProvider::syncFromConfigBlob()
     // overlay than this holder: adopting it would undo the write.
     if (m_uploading || m_nextUpload)
         return;
-    if (m_uploadedAtRevision && m_account->serverConfigRevision() <= *m_uploadedAtRevision)
+    if (m_uploadedBeforeRequest && m_account->serverConfigRequest() <= *m_uploadedBeforeRequest)
         return;
     const std::optional<Json> config = m_account->serverConfig();
     if (!config || !config->is_object())

@@ -143,6 +143,6 @@ private:
     bool m_uploading = false;
     // The round of account writes that the saves asked for meanwhile wait on.
     std::optional<SharedOutcome<void>> m_nextUpload;
-    // The cached configuration's revision when the last write succeeded.
-    std::optional<quint64> m_uploadedAtRevision;
+    // The latest configuration request started when the last write succeeded.
+    std::optional<quint64> m_uploadedBeforeRequest;
 };

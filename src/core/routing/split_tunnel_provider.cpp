@@ -3,6 +3,9 @@
 #include "native/tavrin_bridge.h"
 #include "platform/preference_store.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 const QString kMode = QStringLiteral("split_mode");
 const QString kApps = QStringLiteral("split_apps");
@@ -14,25 +17,49 @@ const QString kMirroredIps = QStringLiteral("split_mirrored_ips_v1");
 QStringList uniqueTrimmed(const QStringList &values)
 {
     QStringList out;
+    QSet<QString> seen;
+    seen.reserve(values.size());
     for (const QString &v : values) {
         const QString t = v.trimmed();
-        if (!t.isEmpty() && !out.contains(t))
+        if (!t.isEmpty() && !seen.contains(t)) {
+            seen.insert(t);
             out.append(t);
+        }
     }
     return out;
 }
 } // namespace
 
+// Lists of thousands of rules go through here on every policy change: sets keep it linear.
 bool reconcileMirroredList(QStringList &list, QStringList &mirrored, const QStringList &wanted)
 {
     const QStringList want = uniqueTrimmed(wanted);
-    bool changed = false;
+    const QSet<QString> wantSet(want.cbegin(), want.cend());
+    // Each mirrored entry no longer wanted takes out one occurrence, the first, from the list.
+    QHash<QString, int> toRemove;
     for (const QString &old : std::as_const(mirrored)) {
-        if (!want.contains(old) && list.removeOne(old))
-            changed = true;
+        if (!wantSet.contains(old))
+            ++toRemove[old];
     }
+    bool changed = false;
+    if (!toRemove.isEmpty()) {
+        QStringList kept;
+        kept.reserve(list.size());
+        for (const QString &entry : std::as_const(list)) {
+            const auto at = toRemove.find(entry);
+            if (at != toRemove.end() && *at > 0) {
+                --*at;
+                changed = true;
+                continue;
+            }
+            kept.append(entry);
+        }
+        list = std::move(kept);
+    }
+    QSet<QString> present(list.cbegin(), list.cend());
     for (const QString &w : want) {
-        if (!list.contains(w)) {
+        if (!present.contains(w)) {
+            present.insert(w);
             list.append(w);
             changed = true;
         }

@@ -4,6 +4,7 @@
 
 #include "support/await_task.h"
 #include "support/manual_clock.h"
+#include "support/memory_preference_store.h"
 
 #include <QTest>
 
@@ -165,6 +166,22 @@ private slots:
         QVERIFY(held.calls.empty());
         QVERIFY(!store.persistedText().contains(noHost.id));
         QVERIFY(store.persistedText().contains(noName.id));
+    }
+
+    // Measurements within a second share one write; the probe's end writes what is left.
+    void theEndOfAProbeWritesEveryMeasurement()
+    {
+        ManualClock clock(QDateTime::currentDateTimeUtc());
+        MemoryPreferenceStore prefs;
+        LatencyStore store(clock, &prefs);
+        auto tester = [](QString, QString, QString) -> QCoro::Task<ConnectionTestResult> {
+            co_return ConnectionTestResult{5, std::nullopt};
+        };
+        awaitTask(LatencyProbe::run({server(1), server(2), server(3)}, store, tester, {}, {}), 5s);
+        const QString persisted =
+            prefs.string(QStringLiteral("node_latency_ms")).value_or(QString());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(persisted.contains(server(i).id), qPrintable(persisted));
     }
 
     // A measured callback that answers false stops its worker after that test.

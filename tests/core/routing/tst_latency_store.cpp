@@ -85,25 +85,58 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, store.ordered(bad));
     }
 
-    void persistsWholeStoreAfterEachRecord()
+    void persistsTheWholeStoreAtMostOnceASecond()
     {
         ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
         MemoryPreferenceStore prefs;
         LatencyStore store(clock, &prefs);
+        const auto persisted = [&prefs] {
+            return prefs.string(QStringLiteral("node_latency_ms")).value_or(QString());
+        };
+        // The first measurement is written at once, those within the next second wait for the
+        // flush or for the next measurement after it.
         store.record(QStringLiteral("n1"), 80);
-        QCOMPARE(prefs.string(QStringLiteral("node_latency_ms")).value_or(QString()),
-                 QStringLiteral(R"({"n1":{"ms":80,"at":"2026-03-04T05:06:07.089"}})"));
-        clock.advance(1000);
+        QCOMPARE(persisted(), QStringLiteral(R"({"n1":{"ms":80,"at":"2026-03-04T05:06:07.089"}})"));
+        clock.advance(999);
         store.record(QStringLiteral("n2"), -1);
+        QCOMPARE(persisted(), QStringLiteral(R"({"n1":{"ms":80,"at":"2026-03-04T05:06:07.089"}})"));
+        store.flush();
+        QCOMPARE(persisted(), QStringLiteral(R"({"n1":{"ms":80,"at":"2026-03-04T05:06:07.089"},)"
+                                             R"("n2":{"ms":-1,"at":"2026-03-04T05:06:08.088"}})"));
+        clock.advance(1000);
         store.record(QStringLiteral("n1"), 12);
-        QCOMPARE(prefs.string(QStringLiteral("node_latency_ms")).value_or(QString()),
-                 QStringLiteral(R"({"n1":{"ms":12,"at":"2026-03-04T05:06:08.089"},)"
-                                R"("n2":{"ms":-1,"at":"2026-03-04T05:06:08.089"}})"));
+        QCOMPARE(persisted(), QStringLiteral(R"({"n1":{"ms":12,"at":"2026-03-04T05:06:09.088"},)"
+                                             R"("n2":{"ms":-1,"at":"2026-03-04T05:06:08.088"}})"));
+        // A clock set back writes at once; an unwritten measurement goes out with the store.
+        clock.advance(-5000);
+        store.record(QStringLiteral("n2"), 3);
+        QVERIFY(persisted().contains(u"\"n2\":{\"ms\":3"));
+        {
+            LatencyStore last(clock, &prefs);
+            last.record(QStringLiteral("z1"), 1);
+            last.record(QStringLiteral("z2"), 2);
+            QVERIFY(!persisted().contains(u"z2"));
+        }
+        QVERIFY(persisted().contains(u"z2"));
+        store.flush(); // nothing unwritten: the last store's text stays
+        QVERIFY(persisted().contains(u"z2"));
 
         // A failing store is swallowed; the previous text stays.
         prefs.failAll = true;
+        clock.advance(10000);
         store.record(QStringLiteral("n3"), 5);
         QVERIFY(!prefs.string(QStringLiteral("node_latency_ms"))->contains(u"n3"));
+
+        // Ids are JSON-escaped in the text, and a re-measured id keeps its first place.
+        prefs.failAll = false;
+        store.record(QStringLiteral("q\"\\ü"), 7);
+        store.record(QStringLiteral("n2"), 9);
+        store.flush();
+        const auto parsed = json::parse(persisted().toStdString());
+        QCOMPARE(parsed.size(), size_t(4));
+        QCOMPARE(parsed.at("q\"\\\u00fc").at("ms").get<int>(), 7);
+        QCOMPARE(QString::fromStdString(parsed.begin().key()), QStringLiteral("n1"));
+        QCOMPARE(parsed.at("n2").at("ms").get<int>(), 9);
 
         // A new run starts empty although the key is still there.
         LatencyStore restarted(clock, &prefs);

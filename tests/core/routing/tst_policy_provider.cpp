@@ -396,6 +396,36 @@ private slots:
         QCOMPARE(values(p.personal()), strings({"c.test"}));
     }
 
+    void aConfigurationAskedForBeforeAWriteLandedDoesNotUndoIt()
+    {
+        PolicyRig rig;
+        PolicyProvider &p = rig.make();
+        rig.account.signIn(u"acct-1"_s);
+        rig.account.pref = Json::object();
+        rig.account.config =
+            overlayJson(R"({"policy_overlay":[{"value":"x.test","action":"bypass"}]})");
+        p.attachAccount(&rig.account);
+        PolicyRig::settle();
+        p.attachAccount(&rig.account); // the configuration's overlay is adopted once signed in
+        QCOMPARE(values(p.personal()), strings({"x.test"}));
+
+        // A configuration request starts while the write is on its way, and its answer, read
+        // before the write landed, comes after it.
+        rig.account.requestsInFlight = 1;
+        QCOMPARE(awaitTask(p.addPersonalRule(u"a.test"_s, u"bypass"_s, QString())), std::nullopt);
+        rig.account.requestsInFlight = 0;
+        rig.account.config = overlayJson(
+            R"({"policy_overlay":[{"value":"x.test","action":"bypass"}],"policy_routing_mode":""})");
+        p.attachAccount(&rig.account);
+        QCOMPARE(values(p.personal()), strings({"x.test", "a.test"}));
+
+        // An answer to a request started after the write is the account's word.
+        rig.account.config =
+            overlayJson(R"({"policy_overlay":[{"value":"c.test","action":"block"}]})");
+        p.attachAccount(&rig.account);
+        QCOMPARE(values(p.personal()), strings({"c.test"}));
+    }
+
     // ------------------------------------------------------------ sign-in and sign-out
 
     void reconciliation_data()
