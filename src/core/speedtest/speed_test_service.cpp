@@ -256,6 +256,7 @@ QCoro::Task<SpeedTestService::Rates> SpeedTestService::_runDownload(Setup setup,
 {
     auto opening = _openTunnelSocket(setup, listen, setup.target.downloadPort);
     Connection c = co_await std::move(opening);
+    c.socket->setReadBufferSize(downloadReadLimit);
     writeAndFlush(*c.socket, _modeHeader(transferSeconds));
 
     const qint64 start = setup.micros();

@@ -34,6 +34,9 @@ public:
     static constexpr int echoCount = 13;
     static constexpr qsizetype uploadBufferSize = 65'536;
     static constexpr int writesPerFlush = 8;
+    // The most one read of the download takes from the connection: an unbounded read would
+    // copy megabytes at a time on the caller's thread at loopback rates.
+    static constexpr qint64 downloadReadLimit = 256 * 1024;
 
     using ResultCallback = std::function<void(const SpeedTestResult &)>;
     using ProgressCallback = std::function<void(double mbps, double fraction)>;
