@@ -133,9 +133,11 @@ int main(int argc, char **argv)
         ClientWalk walk(rig);
         for (int i = 1; i <= walks; ++i) {
             const QStringList problems = walk.walk();
-            // The simulator's request journal and the core's console are the rig's, not the
-            // client's: keep them out of the figures.
+            // The simulator's request journal, the stand-in core's call journal (it keeps the
+            // last 10000 calls with their arguments, configurations included) and the core's
+            // console are the rig's, not the client's: keep them out of the figures.
             rig.sim.clearJournal();
+            rig.core.clearJournal();
             rig.console.clear();
             failedWalks += problems.isEmpty() ? 0 : 1;
             for (const QString &problem : problems)
@@ -159,6 +161,7 @@ int main(int argc, char **argv)
         }
         const double growth = residentMb() - first;
         std::printf("RSS after walk %s MB\n", qPrintable(series.join(QStringLiteral(", "))));
+        std::printf("(the rig's journals and console are emptied after each walk)\n");
         std::printf("RSS growth from walk 1 to walk %d: %.2f MB (goal: below 3 MB) %s\n", walks,
                     growth, growth < 3.0 ? "met" : "MISSED");
         std::printf("walks with problems: %d of %d\n", failedWalks, walks);
