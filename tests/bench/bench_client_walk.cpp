@@ -1,19 +1,29 @@
 // The whole-client walk repeated in one process over one window: prints the resident memory after
-// the first walk and every tenth, its growth, the longest main-thread stall of any step, and the
-// CPU the connected client then takes while idle. Run by hand on a release build:
+// the first walk and every tenth, its growth, the longest main-thread stall of each step over all
+// walks, and the CPU the connected client then takes while idle. The holders run on the product's
+// own timings (polls, statistics, connectivity, limits), so the idle figure is the client's and
+// not the tests' quick one. Run by hand on a release build:
 // build-release/bin/bench_client_walk [walks]
 #include "support/app_scope_rig.h"
 #include "support/client_walk.h"
 
+#include "app/tavrin_app.h"
 #include "widgets/kit_timings.h"
+#include "widgets/logo_power_button.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 double residentMb()
@@ -26,6 +36,59 @@ double residentMb()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Counts the timer and paint events each object receives while it is installed, to name what
+// keeps an idle client awake.
+class WakeCounter final : public QObject
+{
+public:
+    WakeCounter() { qApp->installEventFilter(this); }
+    ~WakeCounter() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(WakeCounter)
+
+    // The busiest receivers, as "count kind object", most first.
+    QStringList busiest(int limit) const
+    {
+        QList<std::pair<int, QString>> rows;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            rows.append({it.value(), it.key()});
+        // Timers first: they are what wakes the loop.
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+            const bool timerA = a.second.startsWith(QLatin1String("timer"));
+            const bool timerB = b.second.startsWith(QLatin1String("timer"));
+            return timerA != timerB ? timerA : a.first > b.first;
+        });
+        QStringList out;
+        for (const auto &[count, name] : std::as_const(rows).mid(0, limit))
+            out.append(QStringLiteral("%1 %2").arg(count).arg(name));
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Timer || type == QEvent::Paint) {
+            QString name = watched->objectName();
+            if (name.isEmpty() && watched->parent())
+                name = watched->parent()->objectName() + QStringLiteral("/*");
+            ++m_counts[QLatin1String(type == QEvent::Timer ? "timer " : "paint ") +
+                       QLatin1String(watched->metaObject()->className()) + u' ' + name];
+        }
+        return false;
+    }
+
+private:
+    QHash<QString, int> m_counts;
+};
+
+// Runs the event loop for `ms` without waking in between (QTest::qWait polls every 10 ms).
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double cpuSeconds()
@@ -42,50 +105,80 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int walks = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
+    // Quick animations for the walks; the product's own for the idle figure.
     KitTimings::setCurrent(KitTimings().scaled(0.05));
 
     AppScopeRig rig;
-    // The product's own statistics and connectivity cadence, so the idle figure is the client's
-    // and not the tests' quick one.
-    const TunnelTimings product;
-    rig.tunnelTimings.statsInterval = product.statsInterval;
-    rig.tunnelTimings.connectivityInterval = product.connectivityInterval;
+    rig.tunnelTimings = TunnelTimings();
+    rig.accountTimings = AccountTimings();
+    {
+        // The holders' own poll intervals instead of the rig's hour-long ones.
+        AppScopeSeams seams = rig.seams();
+        seams.support.pollInterval = SupportProviderSeams().pollInterval;
+        seams.announcements.pollInterval = AnnouncementProviderSeams().pollInterval;
+        seams.policy.statusPoll = PolicyTimings().statusPoll;
+        seams.theme.hostPoll = ThemeTimings().hostPoll;
+        rig.holder = std::make_unique<AppScope>(rig.prefs, rig.secrets, seams);
+    }
     if (!rig.started) {
         std::fprintf(stderr, "the simulated control plane did not start\n");
         return 1;
     }
     double first = 0;
-    double worstStall = 0;
-    QString worstStep;
+    QStringList series;
+    // Each step's longest stall over all walks, in the walk's order.
+    QList<std::pair<QString, double>> stalls;
+    int failedWalks = 0;
     {
         ClientWalk walk(rig);
         for (int i = 1; i <= walks; ++i) {
             const QStringList problems = walk.walk();
-            // The simulator's request journal is the test's, not the client's: keep it out of
-            // the figures.
+            // The simulator's request journal, the stand-in core's call journal (it keeps the
+            // last 10000 calls with their arguments, configurations included) and the core's
+            // console are the rig's, not the client's: keep them out of the figures.
             rig.sim.clearJournal();
+            rig.core.clearJournal();
             rig.console.clear();
+            failedWalks += problems.isEmpty() ? 0 : 1;
             for (const QString &problem : problems)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
             for (const ClientWalk::StepFigures &step : walk.steps()) {
-                if (step.stallMs > worstStall) {
-                    worstStall = step.stallMs;
-                    worstStep = step.name;
-                }
+                auto known = std::find_if(stalls.begin(), stalls.end(),
+                                          [&step](const auto &s) { return s.first == step.name; });
+                if (known == stalls.end())
+                    stalls.append({step.name, step.stallMs});
+                else
+                    known->second = std::max(known->second, step.stallMs);
             }
             const double rss = residentMb();
             if (i == 1)
                 first = rss;
-            if (i == 1 || i % 10 == 0 || i == walks)
+            if (i == 1 || i % 10 == 0 || i == walks) {
                 std::printf("walk %3d: RSS %.1f MB\n", i, rss);
+                series.append(QStringLiteral("%1: %2").arg(i).arg(rss, 0, 'f', 1));
+            }
             std::fflush(stdout);
         }
-        std::printf("RSS growth from walk 1 to walk %d: %.2f MB\n", walks, residentMb() - first);
-        std::printf("longest main-thread stall of a step: %.1f ms (%s)\n", worstStall,
-                    qPrintable(worstStep));
+        const double growth = residentMb() - first;
+        std::printf("RSS after walk %s MB\n", qPrintable(series.join(QStringLiteral(", "))));
+        std::printf("(the rig's journals and console are emptied after each walk)\n");
+        std::printf("RSS growth from walk 1 to walk %d: %.2f MB (goal: below 3 MB) %s\n", walks,
+                    growth, growth < 3.0 ? "met" : "MISSED");
+        std::printf("walks with problems: %d of %d\n", failedWalks, walks);
+        std::printf("longest main-thread stall of each step over all walks (goal: none above 16 "
+                    "ms outside network waits):\n");
+        double worstStall = 0;
+        for (const auto &[name, ms] : std::as_const(stalls)) {
+            std::printf("  %7.1f ms %s%s\n", ms, qPrintable(name),
+                        ms > 16.0 ? "  (above 16 ms)" : "");
+            worstStall = std::max(worstStall, ms);
+        }
+        std::printf("longest main-thread stall of a step: %.1f ms\n", worstStall);
 
-        // Idle CPU of the connected client after the walks, without the stall timer.
+        // Idle CPU of the connected client after the walks, without the stall timer and with the
+        // product's animation durations.
         walk.stopStallMeter();
+        KitTimings::setCurrent(KitTimings());
         rig.sim.addEmailAccount(QStringLiteral("idle@example.test"), AppScopeRig::password());
         AccountProvider &account = rig.scope().account();
         auto login = account.login(QStringLiteral("idle@example.test"), QStringLiteral("en"),
@@ -95,15 +188,37 @@ int main(int argc, char **argv)
         QTest::qWaitFor([&] { return tunnel.activeConfig().has_value(); }, 5000);
         auto connecting = tunnel.connect();
         awaitTask(std::move(connecting));
-        QTest::qWait(2000);
+        // The power button's fill and bloom after a connect are motion, not idling: the
+        // figure starts once it rests.
+        auto *power = walk.app()->findChild<LogoPowerButton *>();
+        QTest::qWaitFor([power] { return !power || !power->isTicking(); }, 10000);
+        idleFor(2000);
         const double cpuBefore = cpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(10000);
+        QStringList busiest;
+        {
+            const WakeCounter wakes;
+            idleFor(10000);
+            busiest = wakes.busiest(8);
+        }
         const double share = (cpuSeconds() - cpuBefore) / (double(clock.elapsed()) / 1000.0);
-        std::printf("idle CPU of the connected client (%s): %.2f %% of a core\n",
+        std::printf("idle CPU of the connected client (%s, product timings): %.2f %% of a core "
+                    "(goal: below 0.5 %%) %s\n",
                     tunnel.state() == TunnelState::connected ? "connected" : "NOT connected",
-                    share * 100.0);
+                    share * 100.0, share < 0.005 ? "met" : "MISSED");
+        std::printf("most timer and paint events while idle (10 s): %s\n",
+                    qPrintable(busiest.join(QStringLiteral("; "))));
+        QStringList running;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (QAbstractAnimation *a : top->findChildren<QAbstractAnimation *>()) {
+                if (a->state() == QAbstractAnimation::Running)
+                    running.append(QString::fromLatin1(a->parent()->metaObject()->className()) +
+                                   u'/' + a->parent()->objectName());
+            }
+        }
+        std::printf("animations running while idle: %s\n",
+                    running.isEmpty() ? "none" : qPrintable(running.join(QStringLiteral(", "))));
         auto disconnecting = tunnel.disconnect();
         awaitTask(std::move(disconnecting));
     }

@@ -76,6 +76,10 @@ void AppearanceFrame::apply()
         // The screens that draw text install the fonts (the gate does, before its first such
         // screen): the first frame, the gate's progress indicator, draws none.
         const bool dark = next.brightness == ThemeBrightness::dark;
+        // Both looks of the accent in the one sheet, so a later switch of brightness restyles
+        // only the screens shown.
+        if (!m_applied || next.accent != m_look.accent)
+            prepareThemeLook(dark ? tavrinLightTheme(next.accent) : tavrinDarkTheme(next.accent));
         applyThemeLook(dark ? tavrinDarkTheme(next.accent) : tavrinLightTheme(next.accent));
         ++m_themeChanges;
     }

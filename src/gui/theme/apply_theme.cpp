@@ -2,6 +2,7 @@
 
 #include "theme/theme.h"
 #include "theme/theme_fonts.h"
+#include "theme/theme_restyler.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -24,7 +25,16 @@ void applyThemeLook(const Theme &theme)
         return true;
     }();
     Q_UNUSED(styled)
-    QApplication::setFont(theme.type.bodyMedium);
+    // Setting an equal font still repolishes every widget.
+    if (QApplication::font() != theme.type.bodyMedium)
+        QApplication::setFont(theme.type.bodyMedium);
     QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(theme.styleSheet);
+    ThemeRestyler::show(theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light"),
+                        theme.styleSheet);
+}
+
+void prepareThemeLook(const Theme &theme)
+{
+    ThemeRestyler::prepare(theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light"),
+                           theme.styleSheet);
 }

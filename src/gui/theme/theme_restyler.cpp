@@ -1,0 +1,137 @@
+#include "theme/theme_restyler.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+const char *const kLook = "themeLook";
+const QString kDark = QStringLiteral("dark");
+} // namespace
+
+ThemeRestyler &ThemeRestyler::instance()
+{
+    static ThemeRestyler restyler;
+    return restyler;
+}
+
+QString ThemeRestyler::current()
+{
+    return instance().m_current;
+}
+
+bool ThemeRestyler::isCurrent(const QWidget *widget)
+{
+    return widget->property(kLook).toString() == instance().m_current;
+}
+
+QString ThemeRestyler::scoped(const QString &sheet, const QString &look)
+{
+    const QString attribute = QStringLiteral("[themeLook=\"%1\"]").arg(look);
+    QString out;
+    out.reserve(sheet.size() * 2);
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = sheet.indexOf(u'{', pos);
+        const qsizetype close = open < 0 ? -1 : sheet.indexOf(u'}', open);
+        if (close < 0)
+            break;
+        QStringList selectors;
+        for (const QString &part : sheet.mid(pos, open - pos).split(u',')) {
+            QString selector = part.trimmed();
+            if (selector.isEmpty())
+                continue;
+            // The attribute goes on the widget the rule styles: the last compound, before its
+            // pseudo-states and sub-controls.
+            const qsizetype last = qMax(selector.lastIndexOf(u' '), selector.lastIndexOf(u'>')) + 1;
+            const qsizetype pseudo = selector.indexOf(u':', last);
+            selector.insert(pseudo < 0 ? selector.size() : pseudo, attribute);
+            selectors.append(selector);
+        }
+        out += selectors.join(QStringLiteral(", "));
+        out += u' ';
+        out += QStringView(sheet).mid(open, close - open + 1);
+        out += u'\n';
+        pos = close + 1;
+    }
+    return out;
+}
+
+QString ThemeRestyler::combined(const QString &lightSheet, const QString &darkSheet)
+{
+    return scoped(lightSheet, QStringLiteral("light")) + scoped(darkSheet, kDark);
+}
+
+void ThemeRestyler::prepare(const QString &look, const QString &sheet)
+{
+    ThemeRestyler &self = instance();
+    (look == kDark ? self.m_dark : self.m_light) = sheet;
+}
+
+void ThemeRestyler::show(const QString &look, const QString &sheet)
+{
+    ThemeRestyler &self = instance();
+    prepare(look, sheet);
+    self.m_current = look;
+    if (!qApp)
+        return;
+    if (!self.m_filtering) {
+        qApp->installEventFilter(&self);
+        self.m_filtering = true;
+    }
+    const QString all = combined(self.m_light, self.m_dark);
+    if (all != qApp->styleSheet()) {
+        // Qt restyles every widget for a new sheet: each in the look shown.
+        const QList<QWidget *> widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets)
+            widget->setProperty(kLook, look);
+        qApp->setStyleSheet(all);
+        return;
+    }
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        restyleShown(window);
+}
+
+void ThemeRestyler::restyle(QWidget *widget)
+{
+    widget->setProperty(kLook, instance().m_current);
+    QStyle *style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(widget, &change);
+    widget->update();
+}
+
+void ThemeRestyler::restyleShown(QWidget *widget)
+{
+    // A hidden widget hides all it holds: the subtree waits for its next show.
+    if (!widget->isVisible())
+        return;
+    if (!isCurrent(widget))
+        restyle(widget);
+    const QObjectList children = widget->children();
+    for (QObject *child : children) {
+        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+            restyleShown(static_cast<QWidget *>(child));
+    }
+}
+
+bool ThemeRestyler::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Polish || type == QEvent::Show) && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!isCurrent(widget)) {
+            // A new widget is polished by the style next, in the look it is given here; one
+            // that missed a switch while hidden is restyled before it is drawn.
+            if (type == QEvent::Polish)
+                widget->setProperty(kLook, m_current);
+            else
+                restyle(widget);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

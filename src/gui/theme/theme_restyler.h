@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// Switches the application between its light and dark look without restyling every widget at
+// once. The application's one style sheet holds both looks, each rule scoped to widgets whose
+// "themeLook" property names it; a switch then restyles only the widgets shown now, and a widget
+// hidden at the time (a tab not selected, a page under another) keeps its old look until it is
+// next shown, when it takes the current one before it is drawn. A new sheet for a look (a new
+// accent) restyles everything, as Qt does for any new application style sheet.
+class ThemeRestyler final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ThemeRestyler)
+
+public:
+    // The sheet of `look` ("light" or "dark"), kept for later switches; nothing is restyled.
+    static void prepare(const QString &look, const QString &sheet);
+    // Makes `look` with its `sheet` the one shown.
+    static void show(const QString &look, const QString &sheet);
+    static QString current();
+    // Whether `widget` was last styled in the current look.
+    static bool isCurrent(const QWidget *widget);
+    // The application sheet for the looks' sheets: every rule of each scoped to its look.
+    static QString combined(const QString &lightSheet, const QString &darkSheet);
+    // Each selector of `sheet` limited to widgets whose "themeLook" property is `look`.
+    static QString scoped(const QString &sheet, const QString &look);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ThemeRestyler() = default;
+    static ThemeRestyler &instance();
+    static void restyle(QWidget *widget);
+    static void restyleShown(QWidget *widget);
+
+    QString m_current;
+    QString m_light;
+    QString m_dark;
+    bool m_filtering = false;
+};
