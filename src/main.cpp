@@ -14,6 +14,7 @@
 #include "util/async.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -58,6 +59,12 @@ int main(int argc, char *argv[])
         hostEvents = std::make_unique<HostEventBridge>(
             HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));
         scope->startLoads();
+#if defined(__GLIBC__)
+        // Start-up's passing allocations (style sheets, the first screens, the core's first
+        // answers) leave free pages inside the heaps; give them back once the first screens
+        // stand, so that the idle client does not keep them.
+        QTimer::singleShot(std::chrono::seconds(5), [] { malloc_trim(0); });
+#endif
     };
     startDetached(StartupSequence::run(showWindow, startShell), QStringLiteral("start-up"));
     const int code = app.exec();
