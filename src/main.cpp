@@ -14,6 +14,7 @@
 #include "util/async.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,8 +31,6 @@ int main(int argc, char *argv[])
     mallopt(M_ARENA_MAX, 2);
 #endif
     QApplication app(argc, argv);
-    HostEventBridge hostEvents(
-        HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));
     TitleBarChannel titleBar(
         HostChannel::named(QString::fromLatin1(ThemeProvider::windowChannelName)));
 
@@ -42,18 +41,35 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<AppScope> scope;
     std::unique_ptr<TavrinApp> shell;
-    startDetached(StartupSequence::run([&] {
-                      AppScopeSeams seams;
-                      seams.lifecycle = &lifecycle;
-                      seams.systemEvents = &SystemEventService::instance();
-                      scope = std::make_unique<AppScope>(preferences, secrets, std::move(seams));
-                      shell = std::make_unique<TavrinApp>(*scope, ShellScreens::standard());
-                      lifecycle.watch(shell.get());
-                      shell->show();
-                  }),
-                  QStringLiteral("start-up"));
+    std::unique_ptr<HostEventBridge> hostEvents;
+    const auto showWindow = [&] {
+        // The holders exist for the window to read, but load only once the core is open.
+        AppScopeSeams seams;
+        seams.lifecycle = &lifecycle;
+        seams.systemEvents = &SystemEventService::instance();
+        seams.holdLoads = true;
+        scope = std::make_unique<AppScope>(preferences, secrets, std::move(seams));
+        shell = std::make_unique<TavrinApp>(*scope, ShellScreens::standard());
+        lifecycle.watch(shell.get());
+        shell->show();
+    };
+    const auto startShell = [&] {
+        // The host's sleep and activation reach the holders from here on (connecting to the
+        // system bus is no work for the first frame).
+        hostEvents = std::make_unique<HostEventBridge>(
+            HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));
+        scope->startLoads();
+#if defined(__GLIBC__)
+        // Start-up's passing allocations (style sheets, the first screens, the core's first
+        // answers) leave free pages inside the heaps; give them back once the first screens
+        // stand, so that the idle client does not keep them.
+        QTimer::singleShot(std::chrono::seconds(5), [] { malloc_trim(0); });
+#endif
+    };
+    startDetached(StartupSequence::run(showWindow, startShell), QStringLiteral("start-up"));
     const int code = app.exec();
     shell.reset();
     scope.reset();
+    hostEvents.reset();
     return code;
 }

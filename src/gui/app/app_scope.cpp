@@ -18,6 +18,7 @@ AppScope::AppScope(PreferenceStore &preferences, SecureStore &secrets, AppScopeS
     , m_preferences(preferences)
     , m_secrets(secrets)
     , m_seams(std::move(seams))
+    , m_loadsHeld(m_seams.holdLoads)
 {
     if (!m_seams.authenticator) {
         m_ownAuthenticator = LocalAuthenticator::createSystem();
@@ -34,14 +35,17 @@ AppScope::AppScope(PreferenceStore &preferences, SecureStore &secrets, AppScopeS
     if (!tunnelSeams.lifecycle)
         tunnelSeams.lifecycle = m_seams.lifecycle;
     m_tunnel = std::make_unique<TunnelProvider>(m_preferences, m_secrets, std::move(tunnelSeams));
-    startDetached(m_tunnel->loadConfig(), QStringLiteral("[app_scope] tunnel load"));
+    startLoad([tunnel = m_tunnel.get()] { return tunnel->loadConfig(); },
+              QStringLiteral("[app_scope] tunnel load"));
 
     m_splitTunnel = std::make_unique<SplitTunnelProvider>(m_preferences, m_seams.splitPush);
-    startDetached(m_splitTunnel->loadRules(), QStringLiteral("[app_scope] split tunnel load"));
+    startLoad([split = m_splitTunnel.get()] { return split->loadRules(); },
+              QStringLiteral("[app_scope] split tunnel load"));
 
     m_lock = std::make_unique<LockProvider>(m_preferences, m_secrets, *m_seams.authenticator,
                                             clock(), m_seams.lifecycle, m_seams.lock);
-    startDetached(m_lock->load(), QStringLiteral("[app_scope] lock load"));
+    startLoad([lock = m_lock.get()] { return lock->load(); },
+              QStringLiteral("[app_scope] lock load"));
 
     // The shared latencies keep their persisted copy in this scope's store.
     if (!latencies().preferenceStore())
@@ -104,7 +108,8 @@ AccountProvider &AppScope::account()
         m_account = std::make_unique<AccountProvider>(std::move(fronts), m_preferences, m_secrets,
                                                       std::move(accountSeams));
         connect(m_account.get(), &AccountProvider::changed, this, &AppScope::scheduleAttach);
-        startDetached(m_account->load(), QStringLiteral("[app_scope] account load"));
+        startLoad([account = m_account.get()] { return account->load(); },
+                  QStringLiteral("[app_scope] account load"));
         emit holderCreated(Holder::account);
     }
     return *m_account;
@@ -117,7 +122,8 @@ PolicyProvider &AppScope::policy()
         m_policyAccount = std::make_unique<AccountPolicyAdapter>(holder);
         m_policy = std::make_unique<PolicyProvider>(m_preferences, m_seams.policy);
         m_policy->attachSplitTunnel(m_splitTunnel.get());
-        startDetached(m_policy->loadPersonal(), QStringLiteral("[app_scope] policy load"));
+        startLoad([policy = m_policy.get()] { return policy->loadPersonal(); },
+                  QStringLiteral("[app_scope] policy load"));
         m_policy->startPolling();
         m_policy->attachAccount(m_policyAccount.get());
         emit holderCreated(Holder::policy);
@@ -258,6 +264,25 @@ bool AppScope::created(Holder holder) const
         return m_lock != nullptr;
     }
     return false;
+}
+
+void AppScope::startLoad(Load load, const QString &what)
+{
+    if (m_loadsHeld)
+        m_heldLoads.push_back({std::move(load), what});
+    else
+        startDetached(load(), what);
+}
+
+void AppScope::startLoads()
+{
+    if (!m_loadsHeld)
+        return;
+    m_loadsHeld = false;
+    // A load may create a holder whose load then starts at once.
+    const std::vector<HeldLoad> held = std::exchange(m_heldLoads, {});
+    for (const HeldLoad &entry : held)
+        startDetached(entry.load(), entry.what);
 }
 
 void AppScope::scheduleAttach()

@@ -18,8 +18,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AccountPolicyAdapter;
 class AppLifecycle;
@@ -57,6 +59,9 @@ struct AppScopeSeams
     ThemeTimings theme;
     AccountConfigBinderTimings binder;
     LockTimings lock;
+    // The holders' loads (they read the secure store and call the native core) wait for
+    // AppScope::startLoads(), so that the window can show before start-up opens the core.
+    bool holdLoads = false;
 };
 
 // The thirteen shared state holders of the running application, published to every screen,
@@ -108,6 +113,11 @@ public:
     OnboardingProvider &onboarding();
     LockProvider &lock() { return *m_lock; }
 
+    // Starts the loads held back by AppScopeSeams::holdLoads, in the order they were asked for;
+    // later loads start at once.
+    void startLoads();
+    bool loadsHeld() const { return m_loadsHeld; }
+
     // Whether the holder exists yet (reading it would create it).
     bool created(Holder holder) const;
     // How often the attached holders have been handed the account holder.
@@ -134,6 +144,8 @@ signals:
 private:
     void scheduleAttach();
     void attachAll();
+    using Load = std::function<QCoro::Task<void>()>;
+    void startLoad(Load load, const QString &what);
 
     PreferenceStore &m_preferences;
     SecureStore &m_secrets;
@@ -158,6 +170,13 @@ private:
     std::unique_ptr<LocaleProvider> m_locale;
     std::unique_ptr<OnboardingProvider> m_onboarding;
 
+    struct HeldLoad
+    {
+        Load load;
+        QString what;
+    };
+    std::vector<HeldLoad> m_heldLoads;
+    bool m_loadsHeld = false;
     bool m_attachPending = false;
     int m_attachments = 0;
 };

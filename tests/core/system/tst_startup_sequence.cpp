@@ -35,7 +35,7 @@ class TestStartupSequence final : public QObject
     Q_OBJECT
 
 private slots:
-    void shellStartsOnlyAfterNetworkRecoveryReturned()
+    void windowShowsFirstAndShellStartsOnlyAfterNetworkRecoveryReturned()
     {
         StubCore core;
         QVERIFY2(core.isLoaded(), qPrintable(core.loadError()));
@@ -43,17 +43,27 @@ private slots:
         core.hold(QStringLiteral("TavrinRecoverNetworking"));
 
         ConsoleCapture console;
+        QString consoleAtWindow = QStringLiteral("not shown");
+        bool userAgentAtWindow = false;
         bool shellStarted = false;
-        auto startup = StartupSequence::run([&shellStarted] { shellStarted = true; });
+        auto startup = StartupSequence::run(
+            [&] {
+                consoleAtWindow = console.text();
+                userAgentAtWindow = !UserAgent::version().isEmpty();
+                QVERIFY(!shellStarted);
+            },
+            [&shellStarted] { shellStarted = true; });
+        // The window comes before the core is opened, with the user agent already fixed.
+        QVERIFY(consoleAtWindow.isEmpty());
+        QVERIFY(userAgentAtWindow);
         QTRY_COMPARE(core.waiting(QStringLiteral("TavrinRecoverNetworking")), 1);
         QTest::qWait(20);
         QVERIFY(!shellStarted);
-        QVERIFY(!UserAgent::version().isEmpty()); // fixed before anything else runs
+        QVERIFY(console.text().contains(QStringLiteral("[tavrin-ffi] dylib loaded: ")));
 
         core.release(QStringLiteral("TavrinRecoverNetworking"));
         awaitTask(std::move(startup));
         QVERIFY(shellStarted);
-        QVERIFY(console.text().contains(QStringLiteral("[tavrin-ffi] dylib loaded: ")));
     }
 
     void failedRecoveryIsPrintedAndStartupGoesOn()
@@ -63,7 +73,7 @@ private slots:
         core.scriptNull(QStringLiteral("TavrinRecoverNetworking"));
         ConsoleCapture console;
         bool shellStarted = false;
-        awaitTask(StartupSequence::run([&shellStarted] { shellStarted = true; }));
+        awaitTask(StartupSequence::run({}, [&shellStarted] { shellStarted = true; }));
         QVERIFY(shellStarted);
         QVERIFY(
             console.text().contains(QStringLiteral("[tavrin-bridge] recoverNetworking failed: ")));
@@ -74,7 +84,7 @@ private slots:
         StubCore core;
         core.reset();
         ClientLogCapture log;
-        awaitTask(StartupSequence::run([] {}));
+        awaitTask(StartupSequence::run({}, [] {}));
         QTest::ignoreMessage(QtWarningMsg, "[async] refresh failed: gone");
         startDetached(
             []() -> QCoro::Task<void> {

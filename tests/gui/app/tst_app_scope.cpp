@@ -83,6 +83,32 @@ private slots:
         QCOMPARE(createdHolders(scope), kEager);
     }
 
+    void heldLoadsWaitForTheStartAndThenRunInOrder()
+    {
+        AppScopeRig rig;
+        AppScopeSeams seams = rig.seams();
+        seams.holdLoads = true;
+        AppScope scope(rig.prefs, rig.secrets, std::move(seams));
+        // What the window reads exists, but nothing reads the secure store or calls the core.
+        AccountProvider &account = scope.account();
+        scope.brand();
+        QTest::qWait(20);
+        QVERIFY(scope.loadsHeld());
+        QVERIFY(rig.secrets.calls.isEmpty());
+        QVERIFY(!account.loaded());
+        QVERIFY(!scope.lock().loaded());
+        QCOMPARE(rig.core.journal().size(), 0);
+
+        scope.startLoads();
+        QVERIFY(!scope.loadsHeld());
+        QTRY_VERIFY(account.loaded());
+        QTRY_VERIFY(scope.lock().loaded());
+        QVERIFY(!rig.secrets.calls.isEmpty());
+        // A holder created now loads at once.
+        QVERIFY(scope.policy().isPolling());
+        scope.tunnel().dispose();
+    }
+
     void readingAHolderCreatesItAndWhatItFollows_data()
     {
         QTest::addColumn<Holder>("read");
