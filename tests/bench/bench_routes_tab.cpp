@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -92,12 +93,13 @@ void fillNodes(ControlPlaneSim &sim, int count, int countries)
     }
 }
 
-// Paints `widget` now and gives the time it took.
+// Paints `widget` with its children into a frame of its size and gives the time it took.
 double paintMs(QWidget *widget)
 {
+    QPixmap frame(widget->size());
     QElapsedTimer t;
     t.start();
-    widget->repaint();
+    widget->render(&frame);
     return double(t.nsecsElapsed()) / 1e6;
 }
 } // namespace
