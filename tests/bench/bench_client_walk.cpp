@@ -12,6 +12,10 @@
 #include "widgets/logo_power_button.h"
 
 #include <QAbstractAnimation>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +30,17 @@
 #include <utility>
 
 namespace {
+// What the allocator has handed out and not had back: live data, without the free pages it keeps.
+double heapInUseMb()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
 double residentMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -102,6 +117,10 @@ double cpuSeconds()
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // The client's own allocator setting (main.cpp): two heaps, not one per thread.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int walks = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
@@ -125,6 +144,7 @@ int main(int argc, char **argv)
         return 1;
     }
     double first = 0;
+    double firstHeap = 0;
     QStringList series;
     // Each step's longest stall over all walks, in the walk's order.
     QList<std::pair<QString, double>> stalls;
@@ -151,10 +171,12 @@ int main(int argc, char **argv)
                     known->second = std::max(known->second, step.stallMs);
             }
             const double rss = residentMb();
-            if (i == 1)
+            if (i == 1) {
                 first = rss;
+                firstHeap = heapInUseMb();
+            }
             if (i == 1 || i % 10 == 0 || i == walks) {
-                std::printf("walk %3d: RSS %.1f MB\n", i, rss);
+                std::printf("walk %3d: RSS %.1f MB, heap in use %.1f MB\n", i, rss, heapInUseMb());
                 series.append(QStringLiteral("%1: %2").arg(i).arg(rss, 0, 'f', 1));
             }
             std::fflush(stdout);
@@ -164,6 +186,8 @@ int main(int argc, char **argv)
         std::printf("(the rig's journals and console are emptied after each walk)\n");
         std::printf("RSS growth from walk 1 to walk %d: %.2f MB (goal: below 3 MB) %s\n", walks,
                     growth, growth < 3.0 ? "met" : "MISSED");
+        std::printf("heap in use from walk 1 to walk %d: %+.2f MB\n", walks,
+                    heapInUseMb() - firstHeap);
         std::printf("walks with problems: %d of %d\n", failedWalks, walks);
         std::printf("longest main-thread stall of each step over all walks (goal: none above 16 "
                     "ms outside network waits):\n");
