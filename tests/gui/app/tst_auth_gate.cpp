@@ -166,9 +166,11 @@ private slots:
         auto *error = window.gate->findChild<QWidget *>(QStringLiteral("pin_lock_error"));
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(window.gate->screen(), AuthGateScreen::pinLock);
+        QVERIFY(lock.locked());
         QTest::keyClicks(field, QStringLiteral("1234"));
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(window.gate->screen(), AuthGateScreen::main);
+        QVERIFY(!lock.locked());
     }
 
     void anUnreadableLockFailsClosedUntilItCanBeRead_data()

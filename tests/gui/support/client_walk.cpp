@@ -382,7 +382,8 @@ QString ClientWalk::closeWithEscape(const QString &content)
         if (!target || target->window() != shown->window())
             target = shown;
         QTest::keyClick(target, Qt::Key_Escape);
-        QTest::qWaitFor([&] { return find(content) == nullptr; }, 1000);
+        // A sheet that stays gets another Escape, sent to whatever has the focus by then.
+        (void)QTest::qWaitFor([&] { return find(content) == nullptr; }, 1000);
     }
     return waitFor([&] { return find(content) == nullptr; }, content + QStringLiteral(" to close"));
 }
