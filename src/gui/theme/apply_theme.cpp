@@ -7,6 +7,14 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+namespace {
+// The restyler's name for the theme's brightness.
+QString lookOf(const Theme &theme)
+{
+    return theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+}
+} // namespace
+
 void applyTheme(const Theme &theme)
 {
     ThemeFonts::install();
@@ -29,12 +37,10 @@ void applyThemeLook(const Theme &theme)
     if (QApplication::font() != theme.type.bodyMedium)
         QApplication::setFont(theme.type.bodyMedium);
     QApplication::setPalette(theme.palette);
-    ThemeRestyler::show(theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light"),
-                        theme.styleSheet);
+    ThemeRestyler::show(lookOf(theme), theme.styleSheet);
 }
 
 void prepareThemeLook(const Theme &theme)
 {
-    ThemeRestyler::prepare(theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light"),
-                           theme.styleSheet);
+    ThemeRestyler::prepare(lookOf(theme), theme.styleSheet);
 }

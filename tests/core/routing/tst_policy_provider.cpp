@@ -23,6 +23,18 @@ Json overlayJson(const char *text)
     return Json::parse(text);
 }
 
+// A holder of a signed-in, server-backed account whose cached configuration is `config`.
+PolicyProvider &signedInWithConfig(PolicyRig &rig, const char *config)
+{
+    PolicyProvider &p = rig.make();
+    rig.account.signIn(u"acct-1"_s);
+    rig.account.pref = Json::object();
+    rig.account.config = overlayJson(config);
+    p.attachAccount(&rig.account);
+    PolicyRig::settle();
+    return p;
+}
+
 } // namespace
 
 // The personal rules and lists of the policy holder, where they are kept, and what happens to
@@ -359,12 +371,8 @@ private slots:
     void accountWritesKeepTheNewestState()
     {
         PolicyRig rig;
-        PolicyProvider &p = rig.make();
-        rig.account.signIn(u"acct-1"_s);
-        rig.account.pref = Json::object();
-        rig.account.config = overlayJson(R"({"policy_overlay":[]})"); // cached before any edit
-        p.attachAccount(&rig.account);
-        PolicyRig::settle();
+        // Cached before any edit.
+        PolicyProvider &p = signedInWithConfig(rig, R"({"policy_overlay":[]})");
 
         // The first write has read what to send ([a]) and is held before it lands.
         SharedOutcome<void> firstLands;
@@ -399,13 +407,8 @@ private slots:
     void aConfigurationAskedForBeforeAWriteLandedDoesNotUndoIt()
     {
         PolicyRig rig;
-        PolicyProvider &p = rig.make();
-        rig.account.signIn(u"acct-1"_s);
-        rig.account.pref = Json::object();
-        rig.account.config =
-            overlayJson(R"({"policy_overlay":[{"value":"x.test","action":"bypass"}]})");
-        p.attachAccount(&rig.account);
-        PolicyRig::settle();
+        PolicyProvider &p =
+            signedInWithConfig(rig, R"({"policy_overlay":[{"value":"x.test","action":"bypass"}]})");
         p.attachAccount(&rig.account); // the configuration's overlay is adopted once signed in
         QCOMPARE(values(p.personal()), strings({"x.test"}));
 
