@@ -174,6 +174,10 @@ void SimState::deleteAccount(QString id)
 {
     for (SimSession *s : sessionsOf(id))
         revokeSession(s->id);
+    // What the account owned goes with it, as on the real service.
+    m_tickets.removeIf([&id](const SimTicket &t) { return t.accountId == id; });
+    m_handoffs.removeIf([&id](const auto &h) { return h.value().accountId == id; });
+    m_dismissed.remove(id);
     m_accounts.remove(id);
 }
 

@@ -600,6 +600,29 @@ private slots:
         QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 401);
     }
 
+    void deletingTheAccountDropsWhatItOwned()
+    {
+        const QString token = accessToken();
+        QCOMPARE(send("POST", api(QStringLiteral("/v1/support/tickets")),
+                      {{"subject", "Slow"}, {"body", "Since Monday"}}, token)
+                     .status,
+                 201);
+        SimTicket other;
+        other.id = QStringLiteral("tkt_other");
+        other.accountId = QStringLiteral("someone-else");
+        m_sim->state().tickets().append(other);
+        m_sim->state().dismissedAnnouncements()[m_accountId].insert(QStringLiteral("ann_1"));
+        QCOMPARE(m_sim->state().tickets().size(), 2);
+
+        QCOMPARE(
+            send("DELETE", api(QStringLiteral("/v1/me")), {{"confirm", "DELETE"}}, token).status,
+            204);
+        QCOMPARE(m_sim->state().tickets().size(), 1);
+        QCOMPARE(m_sim->state().tickets().first().id, other.id);
+        QVERIFY(!m_sim->state().dismissedAnnouncements().contains(m_accountId));
+        QVERIFY(!m_sim->state().account(m_accountId));
+    }
+
     // Every way a session ends closes that session's event stream, and only that one.
     void endingASessionEndsItsEventStream_data()
     {
