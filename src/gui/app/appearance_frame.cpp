@@ -9,9 +9,11 @@
 #include "widgets/cross_fade.h"
 #include "widgets/kit_timings.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
                                  const Factory &content, MotionPreference *motion, QWidget *parent)
@@ -52,6 +54,26 @@ AppearanceFrame::Look AppearanceFrame::resolved() const
             LocaleProvider::resolveSupported(m_locale.locale(), QLocale::system().name())};
 }
 
+bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched->isWindowType() &&
+        static_cast<QWindow *>(watched)->isExposed()) {
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &AppearanceFrame::addOtherLook);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppearanceFrame::addOtherLook()
+{
+    if (!m_otherLookDue)
+        return;
+    m_otherLookDue = false;
+    // The look not shown now; after a switch that is the first one, which the sheet already has.
+    const bool dark = m_look.brightness == ThemeBrightness::dark;
+    addThemeLook(dark ? tavrinLightTheme(m_look.accent) : tavrinDarkTheme(m_look.accent));
+}
+
 void AppearanceFrame::scheduleApply()
 {
     // Several notifications in one turn of the event loop apply once.
@@ -77,9 +99,15 @@ void AppearanceFrame::apply()
         // screen): the first frame, the gate's progress indicator, draws none.
         const bool dark = next.brightness == ThemeBrightness::dark;
         // Both looks of the accent in the one sheet, so a later switch of brightness restyles
-        // only the screens shown.
-        if (!m_applied || next.accent != m_look.accent)
+        // only the screens shown. The first frame needs only the look it shows: the other one
+        // joins the sheet once that frame is on screen.
+        if (!m_applied) {
+            m_otherLookDue = true;
+            qApp->installEventFilter(this);
+        } else if (next.accent != m_look.accent) {
+            m_otherLookDue = false;
             prepareThemeLook(dark ? tavrinLightTheme(next.accent) : tavrinDarkTheme(next.accent));
+        }
         applyThemeLook(dark ? tavrinDarkTheme(next.accent) : tavrinLightTheme(next.accent));
         ++m_themeChanges;
     }

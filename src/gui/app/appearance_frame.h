@@ -56,8 +56,12 @@ signals:
     // A new look or language was applied.
     void lookChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     Look resolved() const;
+    void addOtherLook();
     void scheduleApply();
     void apply();
 
@@ -69,6 +73,7 @@ private:
     Look m_look;
     bool m_applied = false;
     bool m_pending = false;
+    bool m_otherLookDue = false;
     int m_themeChanges = 0;
     int m_languageChanges = 0;
 };

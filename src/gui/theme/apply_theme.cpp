@@ -44,3 +44,10 @@ void prepareThemeLook(const Theme &theme)
 {
     ThemeRestyler::prepare(lookOf(theme), theme.styleSheet);
 }
+
+void addThemeLook(const Theme &theme)
+{
+    prepareThemeLook(theme);
+    const Theme &shown = Theme::current();
+    ThemeRestyler::show(lookOf(shown), shown.styleSheet);
+}

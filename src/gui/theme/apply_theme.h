@@ -12,3 +12,6 @@ void applyThemeLook(const Theme &theme);
 // Keeps `theme`'s style sheet for a later switch to its brightness, so that the switch restyles
 // only what is shown; nothing changes now.
 void prepareThemeLook(const Theme &theme);
+// The same for a theme kept after a look was shown: the application's sheet takes it now, which
+// restyles every widget once.
+void addThemeLook(const Theme &theme);

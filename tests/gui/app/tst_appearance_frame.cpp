@@ -92,6 +92,28 @@ class TstAppearanceFrame final : public QObject
 private slots:
     void initTestCase() { KitTimings::setCurrent(KitTimings().scaled(0.05)); }
 
+    // First, while the application has no sheet yet: the first frame is styled in the look it
+    // shows only, and the other look of the accent joins the sheet once a window is on screen,
+    // so that a switch then restyles in place instead of setting a new application sheet.
+    void theOtherLookJoinsTheSheetOnceAWindowIsOnScreen()
+    {
+        FrameRig rig;
+        const QString light = QStringLiteral("[themeLook=\"light\"]");
+        const QString dark = QStringLiteral("[themeLook=\"dark\"]");
+        QVERIFY(qApp->styleSheet().contains(light));
+        QVERIFY(!qApp->styleSheet().contains(dark));
+
+        rig.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.frame.get()));
+        QTRY_VERIFY(qApp->styleSheet().contains(dark));
+        const QString both = qApp->styleSheet();
+        QVERIFY(both.contains(light));
+
+        awaitTask(rig.theme.setMode(ThemeMode::dark));
+        QTRY_VERIFY(Theme::current().isDark());
+        QCOMPARE(qApp->styleSheet(), both);
+    }
+
     void changesRestyleAndRetranslateTheSameScreen()
     {
         FrameRig rig;
