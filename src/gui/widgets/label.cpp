@@ -2,6 +2,7 @@
 
 #include "theme/theme.h"
 
+#include <QMovie>
 #include <QPainter>
 #include <QStyle>
 
@@ -12,6 +13,34 @@ Label::Label(const QString &text, Style style, Tone tone, QWidget *parent)
 {
     setFont(fontFor(style));
     setTextFormat(Qt::PlainText);
+}
+
+Label::Measure Label::measure() const
+{
+    return {text(),    font(),   contentsMargins(), pixmap().cacheKey(),
+            margin(),  indent(), int(textFormat()), int(alignment()),
+            wordWrap()};
+}
+
+int Label::heightForWidth(int width) const
+{
+    if (movie())
+        return QLabel::heightForWidth(width);
+    Measure now = measure();
+    if (!(now == m_measured)) {
+        m_measured = std::move(now);
+        m_heights.clear();
+    }
+    for (const auto &[w, h] : std::as_const(m_heights)) {
+        if (w == width)
+            return h;
+    }
+    const int height = QLabel::heightForWidth(width);
+    constexpr qsizetype kept = 4;
+    if (m_heights.size() == kept)
+        m_heights.removeLast();
+    m_heights.prepend({width, height});
+    return height;
 }
 
 QFont Label::fontFor(Style style)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QMargins>
 
 // Text in one of the theme's styles and tones. Screens use it for every piece of text, so that
 // sizes and colours come from the theme alone.
@@ -51,10 +54,33 @@ public:
 
     static QFont fontFor(Style style);
 
+    // Layouts ask a wrapped label for the same few widths again and again, and every answer
+    // shapes the whole text: the answers are kept for as long as what they were measured from.
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What a height for a width depends on, besides the width.
+    struct Measure
+    {
+        QString text;
+        QFont font;
+        QMargins margins;
+        qint64 pixmap = 0;
+        int margin = 0;
+        int indent = 0;
+        int format = 0;
+        int alignment = 0;
+        bool wordWrap = false;
+        bool operator==(const Measure &) const = default;
+    };
+    Measure measure() const;
+
+    mutable Measure m_measured;
+    mutable QList<std::pair<int, int>> m_heights; // width, height; the latest first
+
     Style m_style;
     Tone m_tone;
     bool m_elided = false;

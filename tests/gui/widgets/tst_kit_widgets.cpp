@@ -9,6 +9,7 @@
 #include "widgets/filled_button.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/kit_timings.h"
+#include "widgets/label.h"
 #include "widgets/navigation_bar.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -377,6 +380,49 @@ private slots:
         QTRY_VERIFY(second->hasFocus());
         QVERIFY(second->property("keyboardFocus").toBool());
         QVERIFY(!first->property("keyboardFocus").toBool());
+    }
+
+    // The kept heights of a wrapped label answer as a plain label does, after every change that
+    // moves its text.
+    void wrappedLabelHeightsFollowEveryChange_data()
+    {
+        using Change = std::function<void(QLabel &)>;
+        QTest::addColumn<Change>("change");
+        QTest::newRow("text") << Change([](QLabel &l) {
+            l.setText(QStringLiteral("A much longer line of text that wraps over several lines "
+                                     "at the narrow widths a layout tries first"));
+        });
+        QTest::newRow("font") << Change([](QLabel &l) {
+            QFont f = l.font();
+            f.setPixelSize(f.pixelSize() > 0 ? f.pixelSize() * 2 : 30);
+            l.setFont(f);
+        });
+        QTest::newRow("margins") << Change([](QLabel &l) { l.setContentsMargins(20, 4, 30, 9); });
+        QTest::newRow("margin") << Change([](QLabel &l) { l.setMargin(12); });
+        QTest::newRow("indent") << Change([](QLabel &l) { l.setIndent(40); });
+        QTest::newRow("no wrapping") << Change([](QLabel &l) { l.setWordWrap(false); });
+        QTest::newRow("rich text") << Change([](QLabel &l) {
+            l.setTextFormat(Qt::RichText);
+            l.setText(QStringLiteral("<b>Bold</b> words and <i>more</i> words to wrap"));
+        });
+    }
+
+    void wrappedLabelHeightsFollowEveryChange()
+    {
+        QFETCH(std::function<void(QLabel &)>, change);
+        Label label(QStringLiteral("Short text to wrap"));
+        QLabel plain(label.text());
+        plain.setFont(label.font());
+        plain.setTextFormat(label.textFormat());
+        for (QLabel *l : {static_cast<QLabel *>(&label), &plain})
+            l->setWordWrap(true);
+        const QList<int> widths{60, 120, 240, 60};
+        for (int w : widths)
+            QCOMPARE(label.heightForWidth(w), plain.heightForWidth(w));
+        change(label);
+        change(plain);
+        for (int w : widths)
+            QCOMPARE(label.heightForWidth(w), plain.heightForWidth(w));
     }
 
     void navigationBarBadgeAndSelection()
