@@ -15,6 +15,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace {
+Theme themeFor(bool dark, const QColor &accent)
+{
+    return dark ? tavrinDarkTheme(accent) : tavrinLightTheme(accent);
+}
+} // namespace
+
 AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
                                  const Factory &content, MotionPreference *motion, QWidget *parent)
     : QWidget(parent)
@@ -71,7 +78,7 @@ void AppearanceFrame::addOtherLook()
     m_otherLookDue = false;
     // The look not shown now; after a switch that is the first one, which the sheet already has.
     const bool dark = m_look.brightness == ThemeBrightness::dark;
-    addThemeLook(dark ? tavrinLightTheme(m_look.accent) : tavrinDarkTheme(m_look.accent));
+    addThemeLook(themeFor(!dark, m_look.accent));
 }
 
 void AppearanceFrame::scheduleApply()
@@ -106,9 +113,9 @@ void AppearanceFrame::apply()
             qApp->installEventFilter(this);
         } else if (next.accent != m_look.accent) {
             m_otherLookDue = false;
-            prepareThemeLook(dark ? tavrinLightTheme(next.accent) : tavrinDarkTheme(next.accent));
+            prepareThemeLook(themeFor(!dark, next.accent));
         }
-        applyThemeLook(dark ? tavrinDarkTheme(next.accent) : tavrinLightTheme(next.accent));
+        applyThemeLook(themeFor(dark, next.accent));
         ++m_themeChanges;
     }
     if (newLanguage) {

@@ -58,15 +58,15 @@ QString ThemeRestyler::scoped(const QString &sheet, const QString &look)
     return out;
 }
 
-QString ThemeRestyler::combined(const QString &lightSheet, const QString &darkSheet)
-{
-    return scoped(lightSheet, QStringLiteral("light")) + scoped(darkSheet, kDark);
-}
-
 void ThemeRestyler::prepare(const QString &look, const QString &sheet)
 {
     ThemeRestyler &self = instance();
-    (look == kDark ? self.m_dark : self.m_light) = sheet;
+    Look &kept = look == kDark ? self.m_dark : self.m_light;
+    // Scoping walks the whole sheet: once per new sheet, not on every switch.
+    if (kept.sheet == sheet)
+        return;
+    kept.sheet = sheet;
+    kept.scoped = scoped(sheet, look == kDark ? kDark : QStringLiteral("light"));
 }
 
 void ThemeRestyler::show(const QString &look, const QString &sheet)
@@ -80,7 +80,7 @@ void ThemeRestyler::show(const QString &look, const QString &sheet)
         qApp->installEventFilter(&self);
         self.m_filtering = true;
     }
-    const QString all = combined(self.m_light, self.m_dark);
+    const QString all = self.m_light.scoped + self.m_dark.scoped;
     if (all != qApp->styleSheet()) {
         // Qt restyles every widget for a new sheet: each in the look shown.
         const QList<QWidget *> widgets = QApplication::allWidgets();

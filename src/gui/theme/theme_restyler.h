@@ -24,8 +24,6 @@ public:
     static QString current();
     // Whether `widget` was last styled in the current look.
     static bool isCurrent(const QWidget *widget);
-    // The application sheet for the looks' sheets: every rule of each scoped to its look.
-    static QString combined(const QString &lightSheet, const QString &darkSheet);
     // Each selector of `sheet` limited to widgets whose "themeLook" property is `look`.
     static QString scoped(const QString &sheet, const QString &look);
 
@@ -38,8 +36,15 @@ private:
     static void restyle(QWidget *widget);
     static void restyleShown(QWidget *widget);
 
+    // A look's sheet as given, and as it stands in the application's sheet.
+    struct Look
+    {
+        QString sheet;
+        QString scoped;
+    };
+
     QString m_current;
-    QString m_light;
-    QString m_dark;
+    Look m_light;
+    Look m_dark;
     bool m_filtering = false;
 };
