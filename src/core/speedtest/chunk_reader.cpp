@@ -39,7 +39,8 @@ ChunkReader::~ChunkReader() = default;
 
 void ChunkReader::onReadyRead()
 {
-    if (!m_socket)
+    // A socket closed by our own side reports its end after it stopped being readable.
+    if (!m_socket || !m_socket->isReadable())
         return;
     const QByteArray data = m_socket->readAll();
     if (data.isEmpty())

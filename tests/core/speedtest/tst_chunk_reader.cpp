@@ -2,9 +2,11 @@
 
 #include "support/await_task.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,6 +41,24 @@ private slots:
 
         // What was asked for first is still read in order.
         QCOMPARE(awaitTask(reader.readExact(8, 1s)), std::optional(QByteArray("12345678")));
+    }
+
+    // Our own side closes the connection (a stopped test): the waiting read ends without a
+    // result, and the end reported after the close reads nothing from the closed socket.
+    void closingOurSideEndsAWaitingReadQuietly()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> endpoint(server.nextPendingConnection());
+        QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        ChunkReader reader(&client);
+
+        QTest::failOnWarning(QRegularExpression(u".*"_qs));
+        QTimer::singleShot(0, &client, [&client] { client.close(); });
+        QCOMPARE(awaitTask(reader.readExact(8, 1s)), std::optional<QByteArray>());
     }
 };
 
