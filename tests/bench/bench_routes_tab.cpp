@@ -165,10 +165,15 @@ int main(int argc, char **argv)
     t.start();
     auto *screen = new RoutesScreen(rig.scope());
     column->addWidget(screen);
+    // A layout shows a widget added to a shown parent only on its next turn; the tab is shown at
+    // once, so its layout and first frame count here rather than in the probe's first turn.
+    screen->show();
     LocationsView *view = screen->locations();
     while (view->cards().isEmpty())
         QCoreApplication::processEvents();
-    screen->repaint();
+    // The cards' layout is laid out on a posted request; the frame counts once it is done.
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
     const double viewMs = double(t.nsecsElapsed()) / 1e6;
 
     // The probe over every node, with the main thread's longest stall.
@@ -201,9 +206,11 @@ int main(int argc, char **argv)
     t.restart();
     auto *rules = new PolicyRulesScreen(rig.scope(), QString());
     column->addWidget(rules);
+    rules->show();
     screen->hide();
     QCoreApplication::processEvents();
-    rules->repaint();
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
     const double rulesMs = double(t.nsecsElapsed()) / 1e6;
 
     std::printf("%-46s %10s\n", "step", "ms");

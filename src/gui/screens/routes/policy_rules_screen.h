@@ -30,7 +30,7 @@ class PolicyRulesScreen final : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int tilesPerPage = 200;
+    static constexpr int tilesPerPage = 40;
 
     PolicyRulesScreen(AppScope &scope, QString list, QWidget *parent = nullptr);
     PolicyRulesScreen(AppScope &scope, PolicyCategory category, QWidget *parent = nullptr);

@@ -19,6 +19,8 @@
 #include "widgets/text_field.h"
 
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 std::shared_ptr<AppLocalizations> texts()
@@ -266,6 +268,39 @@ private slots:
             QVERIFY(tile->rule().value.contains(u"r1"));
         QVERIFY(!screen->tiles().isEmpty());
         QVERIFY(!screen->tiles().at(0)->removeButton()->isVisibleTo(screen->tiles().at(0)));
+    }
+
+    // A long list builds one page of tiles and adds a page each time the reader scrolls to its
+    // end; a search starts again from one page.
+    void longListsGrowAsOneScrolls()
+    {
+        constexpr int page = PolicyRulesScreen::tilesPerPage;
+        const int rules = page * 2 + 5;
+        RoutesRig rig;
+        rig.core.setPolicyBundle(bundle(rules));
+        rig.signIn();
+        PolicyCategory ads;
+        ads.code = u"ads"_qs;
+        ads.name = u"Ads"_qs;
+        auto *screen = rig.push(new PolicyRulesScreen(rig.scope(), ads));
+        QTRY_VERIFY(screen->page().has_value() && !screen->loading());
+        QCOMPARE(screen->tiles().size(), page);
+        auto *scroll = screen->findChild<QScrollArea *>(u"policy_rules_scroll"_qs);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        int end = 0;
+        for (const int shown : {page * 2, rules}) {
+            QTRY_VERIFY(bar->maximum() > end); // the added page is laid out
+            end = bar->maximum();
+            bar->setValue(end);
+            QTRY_COMPARE(screen->tiles().size(), shown);
+        }
+        QTRY_VERIFY(bar->maximum() > end);
+        bar->setValue(bar->maximum());
+        QCOMPARE(screen->tiles().size(), rules);
+        QCOMPARE(tileValues(screen).last(), QStringLiteral("r%1.ads.test").arg(rules - 1));
+        screen->search()->setText(u".ads."_qs);
+        QCOMPARE(screen->tiles().size(), page);
     }
 };
 
