@@ -3,9 +3,15 @@
 // the first argument in Mbit/s, 2000 by default), then a plain download and upload of the same
 // length through the same proxy by a small blocking client on a thread of its own. A 1 ms timer
 // on the main thread records how late it fires while the client's test runs. Prints both sets of
-// figures, their ratio and the longest main-thread stall. Run by hand from a release build:
-// build-release/bin/bench_speed_test [Mbit/s]
+// figures, their ratio and the longest main-thread stall. Then the same test run from the
+// speed-test screen, shown, through the tunnel holder, with the stall while it runs and repaints.
+// Run by hand from a release build: build-release/bin/bench_speed_test [Mbit/s]
+#include "screens/speedtest/speed_test_rig.h"
+
+#include "app/apply_language.h"
 #include "native/tavrin_bridge.h"
+#include "screens/speedtest/speed_test_screen.h"
+#include "speedtest/speed_test_screen_state.h"
 #include "speedtest/speed_test_service.h"
 #include "tunnel/tunnel_config.h"
 
@@ -14,7 +20,7 @@
 #include "support/memory_preference_store.h"
 #include "support/stub_core.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTcpSocket>
@@ -145,12 +151,42 @@ Plain plainTransfer(const QString &listen)
     }
     return out;
 }
-} // namespace
-
-int main(int argc, char **argv)
+// The test of one server started from the shown speed-test screen; the longest stall while it
+// runs, and its download figure.
+struct OnScreen
 {
-    QCoreApplication app(argc, argv);
-    const double capMbps = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 2000;
+    double stallMs = 0;
+    double downloadMbps = 0;
+    QString error;
+};
+
+OnScreen onScreen(double capMbps)
+{
+    OnScreen out;
+    applyLanguage(QStringLiteral("en"));
+    SpeedTestRig rig(1);
+    rig.core.setSpeedTest(kSecondMs, int(capMbps));
+    if (!rig.connectFirst()) {
+        out.error = QStringLiteral("the tunnel did not connect");
+        return out;
+    }
+    auto *screen = rig.push(new SpeedTestScreen(rig.tunnel(), rig.prefs, scaledTimings(),
+                                                SpeedTestRig::seriesTimings()));
+    QCoreApplication::processEvents();
+    StallMeter meter;
+    awaitTask(screen->state()._runTest(false));
+    out.stallMs = meter.worstMs();
+    const QList<SpeedTestResult> &results = screen->state().results();
+    if (results.isEmpty() || results.first().sample.error)
+        out.error = results.isEmpty() ? QStringLiteral("no result")
+                                      : results.first().sample.error.value_or(QString());
+    else
+        out.downloadMbps = results.first().sample.downloadMbps;
+    return out;
+}
+
+int run(double capMbps)
+{
     StubCore core;
     if (!core.isLoaded()) {
         std::fprintf(stderr, "stand-in core: %s\n", qPrintable(core.loadError()));
@@ -221,5 +257,22 @@ int main(int argc, char **argv)
     const char *names[] = {"start", "latency", "download", "upload", "done", "error"};
     for (auto it = phaseStall.cbegin(); it != phaseStall.cend(); ++it)
         std::printf("  while %s: %.2f ms\n", names[std::clamp(it.key(), 0, 5)], it.value());
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const double capMbps = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 2000;
+    if (const int failed = run(capMbps))
+        return failed;
+    const OnScreen shown = onScreen(capMbps);
+    if (!shown.error.isEmpty()) {
+        std::fprintf(stderr, "speed test from the screen failed: %s\n", qPrintable(shown.error));
+        return 1;
+    }
+    std::printf("from the shown screen: download %.1f Mbit/s, longest main-thread stall %.2f ms\n",
+                shown.downloadMbps, shown.stallMs);
     return 0;
 }
