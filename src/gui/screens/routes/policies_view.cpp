@@ -61,14 +61,15 @@ protected:
     }
 };
 
-Label *legendEntry(QLayout *row, const QString &icon, const QColor &color, Label::Tone tone)
+// The mark takes its colour from the theme role, so a switch of brightness redraws it.
+Label *legendEntry(QLayout *row, const QString &icon, Ink ink, Label::Tone tone)
 {
     auto *box = new QWidget;
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     auto *mark = new IconMark(icon, 16);
-    mark->setColor(color);
+    mark->setInk(ink);
     auto *text = new Label({}, Label::Style::labelMedium, tone);
     line->addWidget(mark);
     line->addWidget(text);
@@ -140,12 +141,10 @@ PoliciesView::PoliciesView(AppScope &scope, QWidget *parent)
     legendBox->setObjectName(QStringLiteral("policies_legend"));
     auto *legend = new FlowLayout(legendBox, s.lg, s.sm);
     legend->setContentsMargins(0, 0, 0, 0);
-    const Theme &theme = Theme::current();
     m_legend = {
-        legendEntry(legend, QStringLiteral("globe"), theme.colors.onSurface, Label::Tone::normal),
-        legendEntry(legend, QStringLiteral("open_in_new"), theme.muted(), Label::Tone::muted),
-        legendEntry(legend, QStringLiteral("visibility_off"), theme.colors.error,
-                    Label::Tone::error)};
+        legendEntry(legend, QStringLiteral("globe"), Inks::onSurface, Label::Tone::normal),
+        legendEntry(legend, QStringLiteral("open_in_new"), Inks::muted, Label::Tone::muted),
+        legendEntry(legend, QStringLiteral("visibility_off"), Inks::error, Label::Tone::error)};
 
     auto *column = new QWidget;
     auto *list = new QVBoxLayout(column);

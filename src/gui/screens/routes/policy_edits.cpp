@@ -5,6 +5,7 @@
 #include "routing/policy_provider.h"
 #include "screens/routes/rule_editor.h"
 #include "tunnel/tunnel_provider.h"
+#include "util/async.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/snack_bar_host.h"
 #include "widgets/text_field.h"
@@ -31,6 +32,15 @@ QCoro::Task<void> applyPolicyEdit(QWidget *context, TunnelProvider &tunnel)
     co_await std::move(stopping);
     QCoro::Task<void> starting = tunnel.connect();
     co_await std::move(starting);
+}
+
+void reportFailedPolicySave(QWidget *context, PolicyProvider &policy, const QString &what)
+{
+    logDetachedFailure(what, describeException(std::current_exception()));
+    const auto texts = context ? AppLocalizations::of(context) : nullptr;
+    if (SnackBarHost *host = context ? SnackBarHost::of(context) : nullptr; host && texts)
+        host->showMessage(texts->syncFailed());
+    startDetached(policy.loadPersonal(), QStringLiteral("[rules] reload"));
 }
 
 QCoro::Task<void> editPolicyRule(QWidget *context, PolicyProvider &policy, TunnelProvider &tunnel,

@@ -15,6 +15,10 @@ class TunnelProvider;
 // says so; the local proxy is reconnected. Nothing happens while the tunnel is down.
 QCoro::Task<void> applyPolicyEdit(QWidget *context, TunnelProvider &tunnel);
 
+// A change of the personal rules that the account did not take: logs it under `what`, says so
+// over `context` and reloads what the account holds, so nothing looks saved that is not.
+void reportFailedPolicySave(QWidget *context, PolicyProvider &policy, const QString &what);
+
 // The rule editor over `context`, for a new rule of `list` or for `replace`; applies a saved
 // change to the tunnel.
 QCoro::Task<void> editPolicyRule(QWidget *context, PolicyProvider &policy, TunnelProvider &tunnel,

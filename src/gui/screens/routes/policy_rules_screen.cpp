@@ -199,8 +199,14 @@ QCoro::Task<void> PolicyRulesScreen::_edit(std::optional<PersonalRule> replace)
 QCoro::Task<void> PolicyRulesScreen::_remove(PersonalRule rule)
 {
     QPointer<PolicyRulesScreen> self(this);
-    QCoro::Task<void> removing = m_scope.policy().removePersonalRule(rule.domain, rule.list);
-    co_await std::move(removing);
+    try {
+        QCoro::Task<void> removing = m_scope.policy().removePersonalRule(rule.domain, rule.list);
+        co_await std::move(removing);
+    } catch (...) {
+        if (self)
+            reportFailedPolicySave(this, m_scope.policy(), QStringLiteral("[rules] remove"));
+        co_return;
+    }
     if (!self)
         co_return;
     QCoro::Task<void> applying = applyPolicyEdit(this, m_scope.tunnel());
@@ -218,8 +224,15 @@ QCoro::Task<void> PolicyRulesScreen::_rename()
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name)
         co_return;
-    QCoro::Task<PolicyProvider::Result> renaming = m_scope.policy().renameList(m_list, *name);
-    const PolicyProvider::Result result = co_await std::move(renaming);
+    PolicyProvider::Result result;
+    try {
+        QCoro::Task<PolicyProvider::Result> renaming = m_scope.policy().renameList(m_list, *name);
+        result = co_await std::move(renaming);
+    } catch (...) {
+        if (self)
+            reportFailedPolicySave(this, m_scope.policy(), QStringLiteral("[rules] rename"));
+        co_return;
+    }
     if (!self)
         co_return;
     if (result) {
@@ -244,8 +257,14 @@ QCoro::Task<void> PolicyRulesScreen::_delete()
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
-    QCoro::Task<void> deleting = m_scope.policy().deleteList(m_list);
-    co_await std::move(deleting);
+    try {
+        QCoro::Task<void> deleting = m_scope.policy().deleteList(m_list);
+        co_await std::move(deleting);
+    } catch (...) {
+        if (self)
+            reportFailedPolicySave(this, m_scope.policy(), QStringLiteral("[rules] delete list"));
+        co_return;
+    }
     if (!self)
         co_return;
     QCoro::Task<void> applying = applyPolicyEdit(this, m_scope.tunnel());

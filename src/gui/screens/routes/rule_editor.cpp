@@ -1,8 +1,11 @@
 #include "screens/routes/rule_editor.h"
 
+#include "screens/routes/policy_edits.h"
+
 #include "l10n/app_localizations.h"
 #include "routing/policy_provider.h"
 #include "routing/policy_view_rules.h"
+#include "screens/routes/policy_edits.h"
 #include "theme/theme.h"
 #include "util/async.h"
 #include "widgets/chip.h"
@@ -144,15 +147,10 @@ QCoro::Task<void> RuleEditor::save()
             result = co_await std::move(adding);
         }
     } catch (...) {
-        // The account did not take it: say so and show what the account holds.
-        logDetachedFailure(QStringLiteral("[rules] save"),
-                           describeException(std::current_exception()));
         if (!self)
             co_return;
-        if (SnackBarHost *host = SnackBarHost::of(m_context ? m_context.data() : this);
-            host && texts)
-            host->showMessage(texts->syncFailed());
-        startDetached(m_policy.loadPersonal(), QStringLiteral("[rules] reload"));
+        reportFailedPolicySave(m_context ? m_context.data() : this, m_policy,
+                               QStringLiteral("[rules] save"));
         close(false);
         co_return;
     }

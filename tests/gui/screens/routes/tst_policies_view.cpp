@@ -10,6 +10,9 @@
 #include "screens/routes/rule_tile.h"
 #include "screens/routes/user_list_card.h"
 #include "screens/routes/verdict_chip.h"
+#include "theme/apply_theme.h"
+#include "theme/tavrin_theme.h"
+#include "theme/theme.h"
 #include "widgets/filled_button.h"
 #include "widgets/icon_button.h"
 #include "widgets/label.h"
@@ -90,6 +93,34 @@ private slots:
         QCOMPARE(view->userCards().at(0)->subtitleLabel()->text(), texts()->rtListEmpty());
         QVERIFY(view->noRules()->isVisibleTo(view));
         QCOMPARE(view->modes()->selectedIndex(), 0);
+    }
+
+    // The legend's marks follow a switch of brightness: after it they are drawn as in a view
+    // built in the new look.
+    void legendFollowsTheBrightness()
+    {
+        const auto marks = [](const QWidget *view) {
+            QList<QImage> images;
+            const QWidget *legend = view->findChild<QWidget *>(u"policies_legend"_qs);
+            for (const IconMark *mark : legend->findChildren<IconMark *>())
+                images.append(mark->pixmap().toImage());
+            return images;
+        };
+        RoutesRig rig;
+        rig.core.setPolicyBundle(bundle());
+        rig.signIn();
+        const Theme light = tavrinLightTheme(Theme::defaultAccent());
+        const Theme dark = tavrinDarkTheme(Theme::defaultAccent());
+        applyThemeLook(light);
+        auto *view = rig.push(new PoliciesView(rig.scope()));
+        const QList<QImage> before = marks(view);
+        QCOMPARE(before.size(), 3);
+        applyThemeLook(dark);
+        QCoreApplication::processEvents();
+        PoliciesView fresh(rig.scope());
+        QCOMPARE(marks(view), marks(&fresh));
+        QVERIFY(marks(view) != before);
+        applyThemeLook(light);
     }
 
     // The categories in status order, with their verdict and count; a second notification with
@@ -221,6 +252,47 @@ private slots:
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QTRY_VERIFY(policy.rulesInList(QString()).isEmpty());
         QTRY_VERIFY(tileValues(screen).isEmpty());
+    }
+
+    // The other changes the account refuses, a rule removed and a list deleted, are caught the
+    // same way: the user hears of it and the page shows the account's rules again.
+    void failedChangesAreCaught_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("a rule removed") << QString();
+        QTest::newRow("a list deleted") << u"Work"_qs;
+    }
+    void failedChangesAreCaught()
+    {
+        QFETCH(QString, list);
+        RoutesRig rig;
+        rig.signIn();
+        PolicyProvider &policy = rig.scope().policy();
+        QTRY_VERIFY(policy.serverBacked());
+        rig.drain();
+        if (!list.isEmpty())
+            QVERIFY(!awaitTask(policy.createList(list)));
+        QVERIFY(!awaitTask(policy.addPersonalRule(u"mail.example"_qs, u"bypass"_qs, list)));
+        auto *screen = rig.push(new PolicyRulesScreen(rig.scope(), list));
+        QTRY_COMPARE(tileValues(screen), QStringList{u"mail.example"_qs});
+        SimFault fault;
+        fault.kind = SimFault::Kind::Status;
+        fault.method = "PUT";
+        fault.path = u"/v1/me/policy"_qs;
+        fault.status = 500;
+        fault.times = -1;
+        rig.sim.addFault(fault);
+        if (list.isEmpty()) {
+            emit screen->tiles().at(0)->removeRequested();
+        } else {
+            screen->deleteButton()->click();
+            KitDialog *ask = RoutesRig::dialog();
+            QVERIFY(ask);
+            ask->findChild<QAbstractButton *>(u"dialog_confirm"_qs)->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.snackTexts().contains(texts()->syncFailed()), 5000);
+        QTRY_COMPARE(policy.rulesInList(list).size(), 1);
+        QTRY_COMPARE(tileValues(screen), QStringList{u"mail.example"_qs});
     }
 
     // A category's page: the search field above 20 rules, filtering as if blanks and capitals
