@@ -381,11 +381,14 @@ QCoro::Task<void> LocationsView::_probeLatencies()
     std::exception_ptr failure;
     try {
         // A probe still running (a refresh came during it) is joined, not doubled.
-        SingleFlight<void>::Operation operation = [this] {
-            return _runProbe();
-        };
-        QCoro::Task<void> probing = m_probe.run(std::move(operation));
-        co_await std::move(probing);
+        // A refresh that joined it brought a newer list: that one is measured next.
+        do {
+            SingleFlight<void>::Operation operation = [this] {
+                return _runProbe();
+            };
+            QCoro::Task<void> probing = m_probe.run(std::move(operation));
+            co_await std::move(probing);
+        } while (self && self->m_probedLoad != self->m_future);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -402,6 +405,7 @@ QCoro::Task<void> LocationsView::_runProbe()
 {
     QPointer<LocationsView> self(this);
     const std::shared_ptr<Load> load = m_future;
+    m_probedLoad = load;
     LatencyStore &store = m_scope.latencies();
     QList<LocationCountry> list;
     try {

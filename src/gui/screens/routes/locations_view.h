@@ -133,6 +133,8 @@ private:
     bool m_rebuildPending = false;
     bool m_latenciesPending = false;
     SingleFlight<void> m_probe;
+    // The load whose list the running or last probe measures.
+    std::shared_ptr<Load> m_probedLoad;
 
     QScrollArea *m_scroll;
     PullToRefresh *m_pull;

@@ -240,7 +240,8 @@ private slots:
         QVERIFY(view->nothingCard()->isHidden());
     }
 
-    // A refresh during a probe joins it: one probe, and it still counts as running until it ends.
+    // A refresh during a probe joins it: no second probe beside it, and it still counts as
+    // running until it ends. The refreshed list is measured after it, new servers included.
     void refreshDuringProbeJoins()
     {
         RoutesRig rig;
@@ -248,14 +249,18 @@ private slots:
         rig.core.hold(u"TavrinTestConnection"_qs);
         LocationsView *view = rig.openLocations();
         QTRY_COMPARE(rig.core.waiting(u"TavrinTestConnection"_qs), 6);
+        addQuietNodes(rig, 1);
         awaitTask(view->_pullToRefresh());
         QVERIFY(!view->refreshing());
         QVERIFY(view->probing());
         QVERIFY(!view->probeDone());
+        QCOMPARE(rig.core.waiting(u"TavrinTestConnection"_qs), 6);
+        QCOMPARE(rig.core.journal(u"TavrinTestConnection"_qs).size(), 6);
         rig.core.release(u"TavrinTestConnection"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(view->probeDone(), 10000);
         QVERIFY(!view->probing());
-        QCOMPARE(rig.core.journal(u"TavrinTestConnection"_qs).size(), 6);
+        QCOMPARE(rig.core.journal(u"TavrinTestConnection"_qs).size(), 6 + 7);
+        QVERIFY(rig.latency.persistedText().contains(u"q-0"_qs));
         QVERIFY(!rig.snackTexts().isEmpty());
     }
 
