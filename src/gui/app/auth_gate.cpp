@@ -134,9 +134,10 @@ QWidget *AuthGate::build(AuthGateScreen screen)
             return m_screens.pinLock(m_scope);
         return new PinLockPlaceholder(m_scope);
     case AuthGateScreen::main:
-        return new AccountConfigBinder(
-            m_scope, new OnboardingHost(m_scope.onboarding(), new MainScreen(m_scope, m_screens),
-                                        &MotionPreference::system()));
+        return new AccountConfigBinder(m_scope,
+                                       new OnboardingHost(m_scope.onboarding(),
+                                                          new MainScreen(m_scope, m_screens, this),
+                                                          &MotionPreference::system()));
     }
     return progressScreen();
 }

@@ -129,7 +129,9 @@ MainScreen::MainScreen(AppScope &scope, ShellScreens screens, QWidget *parent)
     connect(&m_scope.tunnel(), &TunnelProvider::changed, this, &MainScreen::placeStatusBar,
             Qt::QueuedConnection);
     handTextsToTunnel();
-    m_wide = isWideLayout(size());
+    // The layout follows the window the screen is placed in; a screen built inside its window
+    // starts in its final layout instead of being built narrow and again at its first resize.
+    m_wide = isWideLayout(parent ? parent->window()->size() : size());
     build();
 }
 

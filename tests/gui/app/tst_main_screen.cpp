@@ -16,8 +16,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -78,6 +80,29 @@ private slots:
         QCOMPARE(screen.navigation()->item(2)->objectName(), QStringLiteral("tab_account"));
         if (rail)
             QVERIFY(screen.findChild<QWidget *>(QStringLiteral("rail_title"))->isVisible());
+    }
+
+    // Built inside its window, the screen starts in that window's layout: its first tab is built
+    // once, not a second time when the screen first takes the window's size.
+    void startsInTheLayoutOfItsWindow_data() { layoutFollowsTheWindow_data(); }
+    void startsInTheLayoutOfItsWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, rail);
+        AppScopeRig rig;
+        QWidget window;
+        window.resize(size);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new MainScreen(rig.scope(), ShellScreens::standard(), &window);
+        QCOMPARE(screen->wide(), rail);
+        const QPointer<QWidget> first = screen->tabScreen(MainScreen::connectTab);
+        QVERIFY(first);
+        column->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(screen->size(), size);
+        QCOMPARE(screen->tabScreen(MainScreen::connectTab), first.data());
     }
 
     void theTourFindsTheRoutesAndAccountIcons()
