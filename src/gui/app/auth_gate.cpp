@@ -88,9 +88,11 @@ void AuthGate::refresh()
     // may cover the lock or have its answer acted on behind it.
     cancelOpenDialogs(window());
     // The old screen may be inside its own event (the key press that unlocked): it goes later.
+    // It keeps its parent until then: taken out of the tree, all of it would be styled anew
+    // only to be deleted.
     if (m_current) {
         m_current->hide();
-        m_current->setParent(nullptr);
+        layout()->removeWidget(m_current);
         m_current->deleteLater();
     }
     m_current = build(next);

@@ -48,9 +48,9 @@ QList<NavigationDestination> destinations(const AppLocalizations &texts)
 }
 
 // A tab whose screen another area builds later: its title over an empty body.
-QWidget *plainPage(const QString &title, const QString &name)
+QWidget *plainPage(const QString &title, const QString &name, QWidget *parent)
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(parent);
     page->setObjectName(name);
     page->setProperty("plainTab", true);
     auto *column = new QVBoxLayout(page);
@@ -185,26 +185,28 @@ QWidget *MainScreen::tabScreen(int index) const
     return index == m_selected ? m_wideTab.data() : nullptr;
 }
 
-QWidget *MainScreen::buildTab(int index)
+QWidget *MainScreen::buildTab(int index, QWidget *parent)
 {
     const std::shared_ptr<AppLocalizations> texts = m_scope.texts();
     switch (index) {
     case connectTab:
         if (m_screens.connect)
-            return m_screens.connect(m_scope, [this] { openRoutes(); });
-        return plainPage(texts->tabServers(), QStringLiteral("connect_tab"));
+            return m_screens.connect(
+                m_scope, [this] { openRoutes(); }, parent);
+        return plainPage(texts->tabServers(), QStringLiteral("connect_tab"), parent);
     case routesTab:
         if (m_screens.routes)
-            return m_screens.routes(m_scope, 0);
-        return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"));
+            return m_screens.routes(m_scope, 0, parent);
+        return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"), parent);
     case accountTab:
         if (m_screens.account)
-            return m_screens.account(m_scope);
-        return plainPage(texts->tabAccount(), QStringLiteral("account_tab"));
+            return m_screens.account(m_scope, parent);
+        return plainPage(texts->tabAccount(), QStringLiteral("account_tab"), parent);
     default:
         if (m_screens.settings)
-            return m_screens.settings(m_scope, [this] { return selectTab(connectTab); });
-        return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"));
+            return m_screens.settings(
+                m_scope, [this] { return selectTab(connectTab); }, parent);
+        return plainPage(texts->tabSettings(), QStringLiteral("settings_tab"), parent);
     }
 }
 
@@ -258,19 +260,21 @@ void MainScreen::build()
         nav = rail;
         m_pages = nullptr;
         m_bar = nullptr;
-        m_wideTab = buildTab(m_selected);
+        m_wideTab = buildTab(m_selected, area);
         m_wideIndex = m_selected;
         areaColumn->addWidget(m_wideTab);
     } else {
         auto *column = new QVBoxLayout(root);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *pages = new PageView(tabCount, [this](int index) { return buildTab(index); });
+        // The area goes in first, so the pages are built inside the screen.
+        column->addWidget(area, 1);
+        auto *pages = new PageView(
+            tabCount, [this](int index, QWidget *parent) { return buildTab(index, parent); }, area);
         pages->setObjectName(QStringLiteral("tab_pages"));
         pages->jumpToPage(m_selected);
         connect(pages, &PageView::pageChanged, this, &MainScreen::onPageChanged);
         areaColumn->addWidget(pages);
-        column->addWidget(area, 1);
         auto *bar = new NavigationBar(destinations(*texts));
         bar->setObjectName(QStringLiteral("navigation_bar"));
         column->addWidget(bar);
@@ -367,14 +371,16 @@ QCoro::Task<void> MainScreen::selectTab(int index)
         co_return; // the page view reports the page, which arrives there
     }
     if (m_tabArea && (!m_wideTab || m_wideIndex != index)) {
-        // The old screen may have asked for the change from inside its own event.
+        // The old screen may have asked for the change from inside its own event, so it goes
+        // later. It keeps its parent until then: taken out of the tree, all of it would be
+        // styled anew only to be deleted.
         if (m_wideTab) {
             m_wideTab->hide();
-            m_wideTab->setParent(nullptr);
+            m_tabArea->layout()->removeWidget(m_wideTab);
             m_wideTab->deleteLater();
         }
         m_wideIndex = index;
-        m_wideTab = buildTab(index);
+        m_wideTab = buildTab(index, m_tabArea);
         m_tabArea->layout()->addWidget(m_wideTab);
         setFocusProxy(m_wideTab);
         placeStatusBar();

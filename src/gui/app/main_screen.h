@@ -67,7 +67,8 @@ private:
     void retranslate();
     // Tab follows the reading order: the rail before the tab, or the tab before the bottom bar.
     void orderFocus();
-    QWidget *buildTab(int index);
+    // The tab's screen, built inside `parent`.
+    QWidget *buildTab(int index, QWidget *parent);
     void arrive(int index);
     void onPageChanged(int index);
     void refreshBadge();

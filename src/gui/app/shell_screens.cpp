@@ -68,13 +68,14 @@ void wireConnectActions(ConnectScreen *screen, AppScope &scope)
 ShellScreens ShellScreens::standard()
 {
     ShellScreens screens;
-    screens.connect = [](AppScope &scope, std::function<void()> openRoutes) -> QWidget * {
-        auto *screen = new ConnectScreen(scope, std::move(openRoutes));
+    screens.connect = [](AppScope &scope, std::function<void()> openRoutes,
+                         QWidget *parent) -> QWidget * {
+        auto *screen = new ConnectScreen(scope, std::move(openRoutes), parent);
         wireConnectActions(screen, scope);
         return screen;
     };
-    screens.routes = [](AppScope &scope, int segment) -> QWidget * {
-        return new RoutesScreen(scope, segment);
+    screens.routes = [](AppScope &scope, int segment, QWidget *parent) -> QWidget * {
+        return new RoutesScreen(scope, segment, parent);
     };
     screens.logoMark = []() -> QWidget * {
         return new LogoMark(kRailLogoSize);
@@ -89,13 +90,13 @@ ShellScreens ShellScreens::standard()
         return new QrLoginDisplayScreen(scope.account());
     };
     screens.scanHandoff = scanHandoffCode;
-    screens.account = [](AppScope &scope) -> QWidget * {
+    screens.account = [](AppScope &scope, QWidget *parent) -> QWidget * {
         return new AccountScreen(
-            scope, [&scope]() -> QWidget * { return new StatsScreen(scope.account()); });
+            scope, [&scope]() -> QWidget * { return new StatsScreen(scope.account()); }, parent);
     };
-    screens.settings = [](AppScope &scope,
-                          std::function<QCoro::Task<void>()> replayTour) -> QWidget * {
-        return new AppSettingsScreen(scope, std::move(replayTour));
+    screens.settings = [](AppScope &scope, std::function<QCoro::Task<void>()> replayTour,
+                          QWidget *parent) -> QWidget * {
+        return new AppSettingsScreen(scope, std::move(replayTour), parent);
     };
     return screens;
 }

@@ -43,8 +43,9 @@ QWidget *PageView::ensurePage(int index)
     if (index < 0 || index >= m_pages.size())
         return nullptr;
     if (!m_pages.at(index)) {
-        QWidget *built = m_builder(index);
-        built->setParent(this);
+        QWidget *built = m_builder(index, this);
+        if (built->parentWidget() != this)
+            built->setParent(this);
         m_pages[index] = built;
         built->show();
     }

@@ -18,7 +18,8 @@ class PageView final : public QWidget
     Q_DISABLE_COPY_MOVE(PageView)
 
 public:
-    using Builder = std::function<QWidget *(int index)>;
+    // Builds the page at `index` inside `parent` (the view), so it is styled there once.
+    using Builder = std::function<QWidget *(int index, QWidget *parent)>;
 
     PageView(int count, Builder builder, QWidget *parent = nullptr);
 

@@ -280,7 +280,7 @@ private slots:
         AppScopeRig rig;
         std::function<void()> openRoutes;
         ShellScreens screens;
-        screens.connect = [&openRoutes](AppScope &, std::function<void()> open) {
+        screens.connect = [&openRoutes](AppScope &, std::function<void()> open, QWidget *) {
             openRoutes = std::move(open);
             auto *page = new QWidget;
             page->setObjectName(QStringLiteral("supplied_connect"));

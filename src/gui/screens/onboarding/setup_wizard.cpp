@@ -88,7 +88,8 @@ SetupWizard::SetupWizard(TunnelProvider &tunnel, PreferenceStore &preferences, Q
     for (int i = 0; i < SetupWizardState::questionCount; ++i)
         buildQuestion(i, choiceCounts.at(i));
     m_summary = buildSummary();
-    m_pages = new PageView(SetupWizardState::pageCount, [this](int index) { return page(index); });
+    m_pages = new PageView(SetupWizardState::pageCount,
+                           [this](int index, QWidget *) { return page(index); });
     m_pages->setObjectName(QStringLiteral("wizard_pages"));
     m_pages->setSlideDuration(KitTimings::current().wizardPage);
     connect(m_pages, &PageView::pageChanged, this, [this](int index) {
