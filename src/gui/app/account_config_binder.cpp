@@ -15,11 +15,20 @@ AccountConfigBinder::AccountConfigBinder(AppScope &scope, QWidget *child, QWidge
     setObjectName(QStringLiteral("account_config_binder"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(child);
-    setFocusProxy(child);
+    if (child) {
+        column->addWidget(child);
+        setFocusProxy(child);
+    }
     // The state listens to the lifecycle itself from initState on.
     m_state->initState();
     m_state->didChangeDependencies();
+}
+
+void AccountConfigBinder::setChild(QWidget *child)
+{
+    m_child = child;
+    layout()->addWidget(child);
+    setFocusProxy(child);
 }
 
 AccountConfigBinder::~AccountConfigBinder()

@@ -20,6 +20,8 @@ public:
     ~AccountConfigBinder() override;
 
     QWidget *child() const { return m_child; }
+    // The child, when it is built after the binder, inside it.
+    void setChild(QWidget *child);
     AccountConfigBinderState &state() const { return *m_state; }
 
 private:

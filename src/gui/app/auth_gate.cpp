@@ -20,9 +20,9 @@
 
 namespace {
 
-QWidget *progressScreen()
+QWidget *progressScreen(QWidget *parent)
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("gate_progress"));
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
@@ -109,7 +109,7 @@ QWidget *AuthGate::build(AuthGateScreen screen)
         ThemeFonts::install();
     switch (screen) {
     case AuthGateScreen::progress:
-        return progressScreen();
+        return progressScreen(this);
     case AuthGateScreen::signIn: {
         AccountProvider &account = m_scope.account();
         const RuntimeBrand &brand = m_scope.brand().brand();
@@ -128,20 +128,25 @@ QWidget *AuthGate::build(AuthGateScreen screen)
             };
         context.brandName = brand.name == RuntimeBrand().name ? QString() : brand.name;
         context.logoUrl = brand.logoUrl;
-        return new LoginScreen(std::move(context));
+        return new LoginScreen(std::move(context), this);
     }
     case AuthGateScreen::pinLock:
     case AuthGateScreen::pinLockUnread:
         if (m_screens.pinLock)
             return m_screens.pinLock(m_scope);
         return new PinLockPlaceholder(m_scope);
-    case AuthGateScreen::main:
-        return new AccountConfigBinder(m_scope,
-                                       new OnboardingHost(m_scope.onboarding(),
-                                                          new MainScreen(m_scope, m_screens, this),
-                                                          &MotionPreference::system()));
+    case AuthGateScreen::main: {
+        // Outside in, each part inside its final parent: a widget tree placed under another
+        // parent is styled all over again, so the main screen is styled once, not at each wrap.
+        auto *binder = new AccountConfigBinder(m_scope, nullptr, this);
+        auto *host =
+            new OnboardingHost(m_scope.onboarding(), nullptr, &MotionPreference::system(), binder);
+        binder->setChild(host);
+        host->setChild(new MainScreen(m_scope, m_screens, host->childParent()));
+        return binder;
     }
-    return progressScreen();
+    }
+    return progressScreen(this);
 }
 
 void AuthGate::installErrorReporter()

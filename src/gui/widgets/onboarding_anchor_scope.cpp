@@ -16,6 +16,13 @@ OnboardingAnchorScope::OnboardingAnchorScope(OnboardingAnchors *anchors, QWidget
         layout->addWidget(child);
 }
 
+void OnboardingAnchorScope::setChild(QWidget *child)
+{
+    m_child = child;
+    if (child)
+        layout()->addWidget(child);
+}
+
 void OnboardingAnchorScope::setAnchors(OnboardingAnchors *anchors)
 {
     const OnboardingAnchors *previous = m_anchors.data();

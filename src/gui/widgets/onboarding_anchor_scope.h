@@ -18,6 +18,8 @@ public:
 
     OnboardingAnchors *anchors() const { return m_anchors.data(); }
     QWidget *child() const { return m_child.data(); }
+    // The child, when it was built inside this scope after it (or is placed here now).
+    void setChild(QWidget *child);
     void setAnchors(OnboardingAnchors *anchors);
     bool updateShouldNotify(const OnboardingAnchors *previous) const
     {

@@ -29,9 +29,22 @@ OnboardingHost::OnboardingHost(OnboardingProvider &progress, QWidget *child,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_scope);
-    setFocusProxy(child);
+    if (child)
+        setFocusProxy(child);
     connect(&m_progress, &OnboardingProvider::changed, this, &OnboardingHost::refresh);
     refresh();
+}
+
+QWidget *OnboardingHost::childParent() const
+{
+    return m_scope;
+}
+
+void OnboardingHost::setChild(QWidget *child)
+{
+    m_child = child;
+    m_scope->setChild(child);
+    setFocusProxy(child);
 }
 
 // The observer drops the subscription when the host goes; the navigator may be going already.

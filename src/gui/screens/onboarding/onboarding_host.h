@@ -26,6 +26,9 @@ public:
     ~OnboardingHost() override;
 
     QWidget *child() const { return m_child; }
+    // Where a child built after the host goes, so it is built inside its final parent.
+    QWidget *childParent() const;
+    void setChild(QWidget *child);
     OnboardingAnchors &anchors() { return m_anchors; }
     bool running() const { return m_running; }
 
