@@ -201,14 +201,16 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The scroll area is placed before it takes the content, which it styles at once: placed
+    // afterwards, all of it would be styled again under its new parent.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
     auto *box = new ContentBox(m_content, kColumn);
     QSizePolicy policy = box->sizePolicy();
     policy.setHeightForWidth(true);
     box->setSizePolicy(policy);
     m_scroll->setWidget(box);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
 
     QList<QWidget *> order{m_copy};
     for (AccountRow *row : std::as_const(m_rows))

@@ -112,9 +112,22 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     connect(m_header, &ConnectHeader::setupAssistantRequested, this,
             &ConnectScreen::setupAssistantRequested);
 
-    // The body: trust card, the centre (scrolls when short), the chips.
+    // The body: trust card, the centre (scrolls when short), the chips. It is placed before it
+    // is filled: a filled tree given a new parent would be styled all over again.
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("connect_body"));
+    // Banners float over the top of the body.
+    ConnectBannerHolders bannerHolders{
+        *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
+        holders.updates, holders.links, holders.clock,      BannerTimings{}};
+    m_banners = connectBannerColumn(bannerHolders);
+    auto *overlay = new BannerOverlay(body, m_banners);
+    auto *screen = new QVBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->setSpacing(0);
+    screen->addWidget(m_header);
+    screen->addWidget(overlay, 1);
+
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 4, 16, 12);
     column->setSpacing(8);
@@ -156,10 +169,10 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     // No Tab stop of its own: it scrolls to the power button or the error line when they take
     // the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(scroll, 1);
     scroll->setWidget(centre);
     scroll->viewport()->setAutoFillBackground(false);
     centre->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
 
     m_invite = new InviteChip(QString());
     connect(m_invite, &QAbstractButton::clicked, this, &ConnectScreen::referralRequested);
@@ -172,19 +185,6 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     });
     column->addWidget(new OnboardingAnchor(QStringLiteral("location_chip"), m_location), 0,
                       Qt::AlignHCenter);
-
-    // Banners float over the top of the body.
-    ConnectBannerHolders bannerHolders{
-        *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
-        holders.updates, holders.links, holders.clock,      BannerTimings{}};
-    m_banners = connectBannerColumn(bannerHolders);
-    auto *overlay = new BannerOverlay(body, m_banners);
-
-    auto *screen = new QVBoxLayout(this);
-    screen->setContentsMargins(0, 0, 0, 0);
-    screen->setSpacing(0);
-    screen->addWidget(m_header);
-    screen->addWidget(overlay, 1);
 
     m_ticker.setInterval(holders.uptimeTick);
     // Only the uptime moves with time; everything else follows the holders' notifications.

@@ -56,10 +56,11 @@ void RoutesScreen::setSegment(int segment)
 void RoutesScreen::buildView()
 {
     delete m_view;
+    // Built inside the screen, so it is styled once where it stays.
     if (m_segment == locationsSegment)
-        m_view = new LocationsView(m_scope);
+        m_view = new LocationsView(m_scope, {}, this);
     else
-        m_view = new PoliciesView(m_scope);
+        m_view = new PoliciesView(m_scope, this);
     // The page's focus goes to the first control of its view.
     setFocusProxy(m_view);
 }
