@@ -37,5 +37,9 @@ bool DismissibleBanner::isDismissed() const
 
 void DismissibleBanner::refresh()
 {
-    m_content->setVisible(!isDismissed());
+    // Content never hidden shows with the banner; showing it outright would style it at once,
+    // before the banner is placed in its column.
+    const bool dismissed = isDismissed();
+    if (dismissed || m_content->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        m_content->setVisible(!dismissed);
 }
