@@ -125,12 +125,12 @@ LocationsView::LocationsView(AppScope &scope, LocationsViewSeams seams, QWidget 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Placed before it takes the list, which it styles at once.
+    m_scroll->setWidget(box);
+    m_pull = new PullToRefresh(m_scroll);
+
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
-    m_scroll->setWidget(box);
-    m_pull = new PullToRefresh(m_scroll);
 
     const auto refresh = [this] {
         startDetached(_pullToRefresh(), QStringLiteral("[locations] refresh"));
