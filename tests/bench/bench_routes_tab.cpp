@@ -1,9 +1,10 @@
 // The routes tab at scale: the simulated control plane serves 2,000 nodes in 60 countries and the
 // user keeps a personal list of 5,000 rules. Prints the time from selecting the tab to the
 // locations painted, to open a country, to paint a scrolled frame and to show the long list, the
-// longest main-thread stall while the latency probe runs over every node, and the memory the tab
-// adds. Goals: the view in under 100 ms, a country and every frame in under 16 ms, no stall above
-// 16 ms, under 15 MB added. Run by hand, in a release build: build/bin/bench_routes_tab
+// longest main-thread stall while the latency probe runs over every node and while an opened
+// country's other rows come, and the memory the tab adds. Goals: the view in under 100 ms, a
+// country and every frame in under 16 ms, no stall above 16 ms, under 15 MB added. Run by hand, in
+// a release build: build/bin/bench_routes_tab
 #include "support/app_scope_rig.h"
 
 #include "app/apply_language.h"
@@ -184,13 +185,22 @@ int main(int argc, char **argv)
     const double probeMs = double(t.nsecsElapsed()) / 1e6;
     const double probeStall = meter.worstMs();
 
-    // Opening the first country and painting it.
+    // Opening the first country: its first frame, laid out and painted in the turn of the
+    // click; then the longest stall while the rest of its rows come, a batch a turn.
     CountryCard *first = view->cards().first();
+    qsizetype servers = 0;
+    for (const LocationCity &city : first->country().cities)
+        servers += city.servers.size();
     t.restart();
     first->expandButton()->click();
-    QCoreApplication::processEvents();
-    screen->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.repaint();
     const double expandMs = double(t.nsecsElapsed()) / 1e6;
+    meter.restart();
+    while (first->serverRows().size() < servers)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const double restStall = meter.worstMs();
 
     // A scrolled frame.
     QScrollBar *bar = view->scroll()->verticalScrollBar();
@@ -216,13 +226,16 @@ int main(int argc, char **argv)
     std::printf("%-46s %10s\n", "step", "ms");
     std::printf("%-46s %10.1f  (goal < 100)\n", "routes tab selected to locations painted", viewMs);
     std::printf("%-46s %10.1f  (goal < 16)\n", "country opened and painted", expandMs);
+    std::printf("%-46s %10.1f  (goal <= 16)\n", "longest stall while its other rows come",
+                restStall);
     std::printf("%-46s %10.1f  (goal < 16)\n", "slowest scrolled frame painted", worstFrame);
     std::printf("%-46s %10.1f\n", "latency probe over every node", probeMs);
     std::printf("%-46s %10.1f  (goal <= 16)\n", "longest main-thread stall during the probe",
                 probeStall);
     std::printf("%-46s %10.1f\n", "list of 5,000 rules shown and painted", rulesMs);
     std::printf("%-46s %10.1f  (goal < 15)\n", "memory the tab added, MB", after - before);
-    std::printf("%d countries, %lld rule tiles built of %lld rules\n", int(view->cards().size()),
-                qlonglong(rules->tiles().size()), qlonglong(policy.rulesInList(QString()).size()));
+    std::printf("%d countries, %lld servers in the first, %lld rule tiles built of %lld rules\n",
+                int(view->cards().size()), qlonglong(servers), qlonglong(rules->tiles().size()),
+                qlonglong(policy.rulesInList(QString()).size()));
     return 0;
 }

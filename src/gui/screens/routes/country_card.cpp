@@ -18,7 +18,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // An elided text may shrink this far before the row runs out of room.
@@ -119,6 +122,7 @@ void CountryCard::setCountry(const LocationCountry &country, const CountryCardSt
         // Rows of an older list are dropped; they come back when the card is open.
         qDeleteAll(m_rows);
         m_rows.clear();
+        m_pending.clear();
         m_rowsBuilt = false;
         retranslate();
     }
@@ -140,7 +144,7 @@ void CountryCard::applyState(const LatencyOf &latencyOf)
     m_gap->setVisible(!m_state.expandable);
     m_head->setTappable(!m_state.home);
     if (m_state.showsServers() && !m_rowsBuilt)
-        buildRows();
+        buildRows(latencyOf);
     for (ServerRow *row : std::as_const(m_rows))
         row->setSelected(m_state.selectedServer == row->server().id);
     m_rowsBox->setVisible(m_state.showsServers());
@@ -164,18 +168,39 @@ bool CountryCard::dimmed() const
     return graphicsEffect() != nullptr;
 }
 
-void CountryCard::buildRows()
+void CountryCard::buildRows(const LatencyOf &latencyOf)
 {
     m_rowsBuilt = true;
+    m_pending.clear();
     for (const LocationCity &city : m_country.cities) {
-        for (const LocationServer &server : city.servers) {
-            auto *row = new ServerRow(city, server, m_country.code);
-            row->setObjectName(QStringLiteral("server_row_") + server.id);
-            connect(row, &QAbstractButton::clicked, this,
-                    [this, row] { emit serverPicked(row->city(), row->server()); });
-            m_rowsColumn->addWidget(row);
-            m_rows.append(row);
-        }
+        for (const LocationServer &server : city.servers)
+            m_pending.append({city, server, latencyOf(server.id)});
+    }
+    addRows();
+}
+
+void CountryCard::addRows()
+{
+    // A turn builds what fills the view; the rest follows on the next turns, so a country with
+    // many servers shows its first rows at once.
+    const qsizetype end = std::min<qsizetype>(m_pending.size(), m_rows.size() + rowsPerTurn);
+    for (qsizetype i = m_rows.size(); i < end; ++i) {
+        const PendingRow &pending = m_pending.at(i);
+        auto *row = new ServerRow(pending.city, pending.server, m_country.code, m_rowsBox);
+        row->setObjectName(QStringLiteral("server_row_") + pending.server.id);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, row] { emit serverPicked(row->city(), row->server()); });
+        row->setSelected(m_state.selectedServer == pending.server.id);
+        row->setLatency(pending.latency);
+        m_rowsColumn->addWidget(row);
+        m_rows.append(row);
+    }
+    if (m_rows.size() < m_pending.size() && !m_moreQueued) {
+        m_moreQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreQueued = false;
+            addRows();
+        });
     }
 }
 
@@ -183,8 +208,10 @@ void CountryCard::refreshLatencies(const LatencyOf &latencyOf)
 {
     if (!m_state.showsServers())
         return;
-    for (ServerRow *row : std::as_const(m_rows))
-        row->setLatency(latencyOf(row->server().id));
+    for (PendingRow &pending : m_pending)
+        pending.latency = latencyOf(pending.server.id);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setLatency(m_pending.at(i).latency);
 }
 
 void CountryCard::retranslate()

@@ -42,7 +42,9 @@ public:
     RowButton *head() const { return m_head; }
     ExpandButton *expandButton() const { return m_expand; }
     Label *nameLabel() const { return m_name; }
+    // The rows built so far: a large country's rows come a batch a turn after it opens.
     QList<ServerRow *> serverRows() const { return m_rows; }
+    static constexpr int rowsPerTurn = 12;
     bool dimmed() const;
 
 signals:
@@ -57,8 +59,17 @@ protected:
 
 private:
     void retranslate();
-    void buildRows();
+    void buildRows(const LatencyOf &latencyOf);
+    void addRows();
     void applyState(const LatencyOf &latencyOf);
+
+    // A server of the open country, with its latency, before and after its row is built.
+    struct PendingRow
+    {
+        LocationCity city;
+        LocationServer server;
+        std::optional<qint64> latency;
+    };
 
     LocationCountry m_country;
     CountryCardState m_state;
@@ -75,5 +86,7 @@ private:
     QWidget *m_rowsBox;
     QVBoxLayout *m_rowsColumn;
     QList<ServerRow *> m_rows;
+    QList<PendingRow> m_pending; // every server of the open country; the first m_rows.size() built
     bool m_rowsBuilt = false;
+    bool m_moreQueued = false;
 };

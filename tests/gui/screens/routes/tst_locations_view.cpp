@@ -240,6 +240,46 @@ private slots:
         QVERIFY(view->nothingCard()->isHidden());
     }
 
+    // A country with more servers than a turn builds opens with the first batch of rows; the
+    // rest follow in the country's order, each with its ping and the selection.
+    void aLargeCountryOpensInBatches()
+    {
+        RoutesRig rig;
+        for (int i = 0; i < CountryCard::rowsPerTurn * 2; ++i) {
+            SimNode n;
+            n.id = QStringLiteral("de-q-%1").arg(i);
+            n.country = u"DE"_qs;
+            n.city = u"Quiet"_qs;
+            n.region = u"Europe"_qs;
+            n.hostname = n.id + u".nodes.tavrin.test"_qs;
+            n.coverSni = u"cdn.tavrin.test"_qs;
+            n.host = QStringLiteral("127.0.0.1:%1").arg(1 + i);
+            n.score = 10;
+            rig.sim.state().nodes().append(n);
+        }
+        rig.signIn();
+        LocationsView *view = rig.openLocations();
+        QTRY_VERIFY_WITH_TIMEOUT(view->probeDone(), 10000);
+        CountryCard *de = card(view, u"DE"_qs);
+        QVERIFY(de);
+        QStringList order;
+        for (const LocationCity &city : de->country().cities)
+            for (const LocationServer &server : city.servers)
+                order.append(server.id);
+        QVERIFY(order.size() > CountryCard::rowsPerTurn * 2);
+        de->expandButton()->click();
+        QTRY_VERIFY(!de->serverRows().isEmpty());
+        QVERIFY(de->serverRows().size() < order.size());
+        QTRY_COMPARE(de->serverRows().size(), order.size());
+        QStringList shown;
+        for (const ServerRow *row : de->serverRows()) {
+            shown.append(row->server().id);
+            QCOMPARE(row->ping()->latency(), rig.latency.latencyFor(row->server().id));
+        }
+        QCOMPARE(shown, order);
+        QVERIFY(rig.latency.latencyFor(order.first()).has_value());
+    }
+
     // A refresh during a probe joins it: no second probe beside it, and it still counts as
     // running until it ends. The refreshed list is measured after it, new servers included.
     void refreshDuringProbeJoins()
