@@ -7,7 +7,6 @@
 
 AccountConfigBinder::AccountConfigBinder(AppScope &scope, QWidget *child, QWidget *parent)
     : QWidget(parent)
-    , m_child(child)
     , m_state(std::make_unique<AccountConfigBinderState>(scope.account(), scope.tunnel(),
                                                          scope.lifecycle(), scope.latencies(),
                                                          scope.binderTimings(), scope.clock()))
@@ -15,10 +14,8 @@ AccountConfigBinder::AccountConfigBinder(AppScope &scope, QWidget *child, QWidge
     setObjectName(QStringLiteral("account_config_binder"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (child) {
-        column->addWidget(child);
-        setFocusProxy(child);
-    }
+    if (child)
+        setChild(child);
     // The state listens to the lifecycle itself from initState on.
     m_state->initState();
     m_state->didChangeDependencies();

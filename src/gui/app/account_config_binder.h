@@ -25,6 +25,6 @@ public:
     AccountConfigBinderState &state() const { return *m_state; }
 
 private:
-    QWidget *m_child;
+    QWidget *m_child = nullptr;
     std::unique_ptr<AccountConfigBinderState> m_state;
 };

@@ -8,12 +8,10 @@ OnboardingAnchorScope::OnboardingAnchorScope(OnboardingAnchors *anchors, QWidget
                                              QWidget *parent)
     : QWidget(parent)
     , m_anchors(anchors)
-    , m_child(child)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (child)
-        layout->addWidget(child);
+    setChild(child);
 }
 
 void OnboardingAnchorScope::setChild(QWidget *child)

@@ -58,6 +58,18 @@ KitDialog *dialogOver(QWidget *under)
     return found;
 }
 
+// From now on the account refuses every save of the rules.
+void refuseAccountSaves(RoutesRig &rig)
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::Status;
+    fault.method = "PUT";
+    fault.path = u"/v1/me/policy"_qs;
+    fault.status = 500;
+    fault.times = -1;
+    rig.sim.addFault(fault);
+}
+
 QStringList tileValues(const PolicyRulesScreen *screen)
 {
     QStringList out;
@@ -236,13 +248,7 @@ private slots:
         QTRY_VERIFY(policy.serverBacked());
         rig.drain();
         auto *screen = rig.push(new PolicyRulesScreen(rig.scope(), QString()));
-        SimFault fault;
-        fault.kind = SimFault::Kind::Status;
-        fault.method = "PUT";
-        fault.path = u"/v1/me/policy"_qs;
-        fault.status = 500;
-        fault.times = -1;
-        rig.sim.addFault(fault);
+        refuseAccountSaves(rig);
         screen->emptyAddButton()->click();
         KitDialog *editor = RoutesRig::dialog();
         QVERIFY(editor);
@@ -275,13 +281,7 @@ private slots:
         QVERIFY(!awaitTask(policy.addPersonalRule(u"mail.example"_qs, u"bypass"_qs, list)));
         auto *screen = rig.push(new PolicyRulesScreen(rig.scope(), list));
         QTRY_COMPARE(tileValues(screen), QStringList{u"mail.example"_qs});
-        SimFault fault;
-        fault.kind = SimFault::Kind::Status;
-        fault.method = "PUT";
-        fault.path = u"/v1/me/policy"_qs;
-        fault.status = 500;
-        fault.times = -1;
-        rig.sim.addFault(fault);
+        refuseAccountSaves(rig);
         if (list.isEmpty()) {
             emit screen->tiles().at(0)->removeRequested();
         } else {
