@@ -2,6 +2,8 @@
 
 #include "support/string_list.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -612,7 +614,12 @@ private slots:
         QVERIFY(rig.log.contains(QStringLiteral("[tunnel_provider] ERROR: ") + timeout));
         QVERIFY(t.connectivityMonitorRunning());
 
-        // The recovery watch notices the tunnel the core brings up late.
+        // The recovery watch notices the tunnel the core brings up late. The core keeps
+        // reporting it up, so the frames that follow, empty, leave it be however slowly the
+        // check below comes round.
+        rig.core.scriptSteps(QStringLiteral("TavrinGetConnectionState"),
+                             QJsonArray{QJsonObject{{QStringLiteral("text"), u"connected"_qs}}},
+                             true);
         rig.core.queueStats({statsFrame(true, QStringLiteral("connected"))});
         QTRY_COMPARE(t.state(), TunnelState::connected);
         QVERIFY(!t.lastError());
