@@ -1,45 +1,18 @@
 #include "lock/pin_hash.h"
 
+#include "lock/pbkdf2_library.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QStringList>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
-#include <stdexcept>
 
 namespace {
 const QString kTag = QStringLiteral("pbkdf2-sha256");
 constexpr int kKeyBytes = 32;
 
-// Hashing runs on pooled worker threads. OpenSSL keeps state per thread and frees it both when
-// the thread ends and in its exit handler, so a pool thread still alive at exit is freed twice;
-// dropping the state after each use leaves nothing for either.
-struct OpenSslThreadStateRelease
-{
-    OpenSslThreadStateRelease() = default;
-    ~OpenSslThreadStateRelease() { OPENSSL_thread_stop(); }
-    Q_DISABLE_COPY_MOVE(OpenSslThreadStateRelease)
-};
-
 QByteArray pbkdf2(const QString &pin, const QString &salt, int iterations)
 {
-    const OpenSslThreadStateRelease release; // declared first: it runs after the hash is done
-    const QByteArray secret = pin.toUtf8();
-    const QByteArray saltBytes = salt.toLatin1();
-    QByteArray key(kKeyBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char *>(saltBytes.constData()),
-                          int(saltBytes.size()), iterations, EVP_sha256(), kKeyBytes,
-                          reinterpret_cast<unsigned char *>(key.data())) != 1)
-        throw std::runtime_error("PBKDF2 failed");
-    return key;
-}
-
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), a.size()) == 0;
+    return Pbkdf2Library::derive(pin.toUtf8(), salt.toLatin1(), iterations, kKeyBytes);
 }
 
 bool isLowerHex(const QString &text, qsizetype length)
@@ -104,7 +77,7 @@ QString PinHash::toStored() const
 
 bool PinHash::matches(const QString &pin) const
 {
-    return sameBytes(pbkdf2(pin, m_salt, m_iterations), m_key);
+    return Pbkdf2Library::equal(pbkdf2(pin, m_salt, m_iterations), m_key);
 }
 
 QString PinHash::newSalt()
@@ -128,5 +101,6 @@ bool PinHash::isLegacyHash(const QString &stored)
 
 bool PinHash::legacyMatches(const QString &stored, const QString &salt, const QString &pin)
 {
-    return isLegacyHash(stored) && sameBytes(legacyHash(salt, pin).toLatin1(), stored.toLatin1());
+    return isLegacyHash(stored) &&
+           Pbkdf2Library::equal(legacyHash(salt, pin).toLatin1(), stored.toLatin1());
 }

@@ -1,20 +1,14 @@
 #include "screens/qr/qr_camera_feed_loader.h"
 
+#include "platform/loadable_module.h"
 #include "screens/qr/qr_camera_feed.h"
 #include "system/client_log.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 
 QString QrCameraFeedLoader::modulePath()
 {
-#ifdef Q_OS_WIN
-    const QString file = QStringLiteral("tavrin_camera.dll");
-#else
-    const QString file = QStringLiteral("libtavrin_camera.so");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    return LoadableModule::pathOf(QStringLiteral("tavrin_camera"));
 }
 
 QrCameraFeedLoader::Loaded QrCameraFeedLoader::load(const QString &path)
