@@ -1,29 +1,21 @@
 #include "screens/qr/qr_code_image.h"
 
-#include <qrencode.h>
-
-#include <memory>
+#include "platform/loadable_module.h"
+#include "screens/qr/qr_codec_module.h"
+#include "system/client_log.h"
 
 QImage QrCodeImage::render(const QString &text, Correction correction)
 {
-    const QByteArray bytes = text.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.data()),
-                          0, correction == Correction::low ? QR_ECLEVEL_L : QR_ECLEVEL_M),
-        &QRcode_free);
-    if (!code)
-        return {};
-    constexpr int quiet = 4;
-    const int width = code->width;
-    QImage image(width + 2 * quiet, width + 2 * quiet, QImage::Format_Grayscale8);
-    image.fill(255);
-    for (int y = 0; y < width; ++y) {
-        uchar *row = image.scanLine(y + quiet);
-        for (int x = 0; x < width; ++x) {
-            // The lowest bit of each module says dark.
-            if (code->data[y * width + x] & 1)
-                row[x + quiet] = 0;
-        }
-    }
+    static const auto function = [] {
+        QString error;
+        const auto found = reinterpret_cast<decltype(&tavrinRenderQrCode)>(LoadableModule::resolve(
+            QStringLiteral("tavrin_qr_codec"), "tavrinRenderQrCode", &error));
+        if (!found)
+            clientLog(QStringLiteral("[qr_code] no codes: the QR module did not load: ") + error);
+        return found;
+    }();
+    QImage image;
+    if (function)
+        function(&text, correction == Correction::low ? 0 : 1, &image);
     return image;
 }

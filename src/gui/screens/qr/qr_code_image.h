@@ -4,7 +4,8 @@
 #include <QString>
 
 // A QR code of a text as an image of one pixel per module, dark on white, with the four-module
-// quiet zone around it. Null when the text does not fit in a QR code.
+// quiet zone around it. Null when the text does not fit in a QR code, or when the QR module
+// (loaded on first use) is missing.
 class QrCodeImage final
 {
 public:

@@ -1,25 +1,23 @@
 #include "screens/qr/qr_frame_decoder.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+#include "platform/loadable_module.h"
+#include "screens/qr/qr_codec_module.h"
+#include "system/client_log.h"
 
 QStringList QrFrameDecoder::decode(const QImage &frame)
 {
-    if (frame.isNull())
-        return {};
-    const QImage gray = frame.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
-                                ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
+    // Found once, by whichever thread decodes first.
+    static const auto function = [] {
+        QString error;
+        const auto found = reinterpret_cast<decltype(&tavrinDecodeQrCodes)>(LoadableModule::resolve(
+            QStringLiteral("tavrin_qr_codec"), "tavrinDecodeQrCodes", &error));
+        if (!found)
+            clientLog(QStringLiteral("[qr_scanner] no decoder: the QR module did not load: ") +
+                      error);
+        return found;
+    }();
     QStringList texts;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
-        if (!result.isValid())
-            continue;
-        const std::string text = result.text();
-        if (!text.empty())
-            texts.append(QString::fromStdString(text));
-    }
+    if (function && !frame.isNull())
+        function(&frame, &texts);
     return texts;
 }

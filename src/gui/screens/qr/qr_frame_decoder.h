@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The texts of the QR codes found anywhere in one camera picture, in the order the decoder
-// reports them; codes without text are left out.
+// reports them; codes without text are left out. None when the QR module (loaded on first use)
+// is missing.
 class QrFrameDecoder final
 {
 public:
