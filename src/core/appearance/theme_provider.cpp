@@ -80,6 +80,11 @@ QCoro::Task<void> ThemeProvider::load()
 QCoro::Task<void> ThemeProvider::watchHost()
 {
     QPointer<ThemeProvider> self(this);
+    // The first read connects to the session bus and waits on its daemon; the first frame does
+    // not wait for the host's brightness, so the read starts after it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
     co_await readHost();
     if (!self)
         co_return;

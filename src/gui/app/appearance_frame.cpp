@@ -73,8 +73,10 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 
 void AppearanceFrame::addOtherLook()
 {
-    if (!m_otherLookDue)
+    if (!m_otherLookDue) {
+        completeThemeLook();
         return;
+    }
     m_otherLookDue = false;
     // The look not shown now; after a switch that is the first one, which the sheet already has.
     const bool dark = m_look.brightness == ThemeBrightness::dark;
@@ -106,16 +108,20 @@ void AppearanceFrame::apply()
         // screen): the first frame, the gate's progress indicator, draws none.
         const bool dark = next.brightness == ThemeBrightness::dark;
         // Both looks of the accent in the one sheet, so a later switch of brightness restyles
-        // only the screens shown. The first frame needs only the look it shows: the other one
-        // joins the sheet once that frame is on screen.
+        // only the screens shown. The first frame (the gate's progress indicator) is drawn from
+        // the palette alone: the sheet joins, with both looks, once that frame is on screen, or
+        // when the content first builds a screen that the sheet styles (completeThemeLook).
         if (!m_applied) {
             m_otherLookDue = true;
             qApp->installEventFilter(this);
-        } else if (next.accent != m_look.accent) {
-            m_otherLookDue = false;
-            prepareThemeLook(themeFor(!dark, next.accent));
+            applyThemePalette(themeFor(dark, next.accent));
+        } else {
+            if (next.accent != m_look.accent) {
+                m_otherLookDue = false;
+                prepareThemeLook(themeFor(!dark, next.accent));
+            }
+            applyThemeLook(themeFor(dark, next.accent));
         }
-        applyThemeLook(themeFor(dark, next.accent));
         ++m_themeChanges;
     }
     if (newLanguage) {

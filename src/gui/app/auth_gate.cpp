@@ -10,6 +10,7 @@
 #include "screens/onboarding/onboarding_host.h"
 #include "screens/signin/login_screen.h"
 #include "screens/signin/sign_in_context.h"
+#include "theme/apply_theme.h"
 #include "theme/theme_fonts.h"
 #include "util/async.h"
 #include "widgets/dialogs.h"
@@ -104,9 +105,12 @@ void AuthGate::refresh()
 
 QWidget *AuthGate::build(AuthGateScreen screen)
 {
-    // Every screen but the progress indicator draws text; the fonts load before the first one.
-    if (screen != AuthGateScreen::progress)
+    // Every screen but the progress indicator draws text and is styled by the application's
+    // sheet; the fonts load, and the sheet joins, before the first one.
+    if (screen != AuthGateScreen::progress) {
         ThemeFonts::install();
+        completeThemeLook();
+    }
     switch (screen) {
     case AuthGateScreen::progress:
         return progressScreen(this);

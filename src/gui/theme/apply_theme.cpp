@@ -21,7 +21,7 @@ void applyTheme(const Theme &theme)
     applyThemeLook(theme);
 }
 
-void applyThemeLook(const Theme &theme)
+void applyThemePalette(const Theme &theme)
 {
     Theme::setCurrent(theme);
     if (!qApp)
@@ -37,7 +37,25 @@ void applyThemeLook(const Theme &theme)
     if (QApplication::font() != theme.type.bodyMedium)
         QApplication::setFont(theme.type.bodyMedium);
     QApplication::setPalette(theme.palette);
-    ThemeRestyler::show(lookOf(theme), theme.styleSheet);
+    // Widgets already styled by an earlier sheet take the new one at once.
+    if (qApp->styleSheet().isEmpty()) {
+        ThemeRestyler::showLater(lookOf(theme), theme.styleSheet);
+        // No sheet restyles the widgets built so far: they take the palette now, not on the
+        // next turn, which may already draw them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+    } else
+        ThemeRestyler::show(lookOf(theme), theme.styleSheet);
+}
+
+void applyThemeLook(const Theme &theme)
+{
+    applyThemePalette(theme);
+    ThemeRestyler::showDue();
+}
+
+void completeThemeLook()
+{
+    ThemeRestyler::showDue();
 }
 
 void prepareThemeLook(const Theme &theme)

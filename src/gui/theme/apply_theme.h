@@ -9,6 +9,13 @@ void applyTheme(const Theme &theme);
 // The same without installing the fonts, for a frame whose first screen draws no text: loading
 // the font database takes several milliseconds, which then come after the first frame.
 void applyThemeLook(const Theme &theme);
+// The same without the style sheet, for a first frame that no rule of the sheet styles: parsing
+// the sheet and styling with it take several milliseconds, which then come after that frame. The
+// sheet joins with completeThemeLook(), or with the next look applied. An application that has a
+// sheet already takes the new one at once.
+void applyThemePalette(const Theme &theme);
+// Gives the application the style sheet applyThemePalette() held back; nothing when none is held.
+void completeThemeLook();
 // Keeps `theme`'s style sheet for a later switch to its brightness, so that the switch restyles
 // only what is shown; nothing changes now.
 void prepareThemeLook(const Theme &theme);

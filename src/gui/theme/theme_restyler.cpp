@@ -69,11 +69,27 @@ void ThemeRestyler::prepare(const QString &look, const QString &sheet)
     kept.scoped = scoped(sheet, look == kDark ? kDark : QStringLiteral("light"));
 }
 
+void ThemeRestyler::showLater(const QString &look, const QString &sheet)
+{
+    prepare(look, sheet);
+    instance().m_due = look;
+}
+
+void ThemeRestyler::showDue()
+{
+    ThemeRestyler &self = instance();
+    if (self.m_due.isEmpty())
+        return;
+    const QString look = self.m_due;
+    show(look, look == kDark ? self.m_dark.sheet : self.m_light.sheet);
+}
+
 void ThemeRestyler::show(const QString &look, const QString &sheet)
 {
     ThemeRestyler &self = instance();
     prepare(look, sheet);
     self.m_current = look;
+    self.m_due.clear();
     if (!qApp)
         return;
     if (!self.m_filtering) {

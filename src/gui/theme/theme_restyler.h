@@ -21,6 +21,10 @@ public:
     static void prepare(const QString &look, const QString &sheet);
     // Makes `look` with its `sheet` the one shown.
     static void show(const QString &look, const QString &sheet);
+    // Keeps `look` with its `sheet` to be shown by showDue(); nothing is restyled now.
+    static void showLater(const QString &look, const QString &sheet);
+    // Shows the look kept by showLater(), unless another was shown since.
+    static void showDue();
     static QString current();
     // Whether `widget` was last styled in the current look.
     static bool isCurrent(const QWidget *widget);
@@ -44,6 +48,7 @@ private:
     };
 
     QString m_current;
+    QString m_due;
     Look m_light;
     Look m_dark;
     bool m_filtering = false;

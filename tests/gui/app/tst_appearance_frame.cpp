@@ -92,25 +92,30 @@ class TstAppearanceFrame final : public QObject
 private slots:
     void initTestCase() { KitTimings::setCurrent(KitTimings().scaled(0.05)); }
 
-    // First, while the application has no sheet yet: the first frame is styled in the look it
-    // shows only, and the other look of the accent joins the sheet once a window is on screen,
-    // so that a switch then restyles in place instead of setting a new application sheet.
-    void theOtherLookJoinsTheSheetOnceAWindowIsOnScreen()
+    // First, while the application has no sheet yet: the first frame is drawn from the palette
+    // alone, and the sheet joins with both looks of the accent once a window is on screen, so
+    // that a switch then restyles in place instead of setting a new application sheet.
+    void theSheetJoinsOnceAWindowIsOnScreen()
     {
         FrameRig rig;
-        const QString light = QStringLiteral("[themeLook=\"light\"]");
-        const QString dark = QStringLiteral("[themeLook=\"dark\"]");
-        QVERIFY(qApp->styleSheet().contains(light));
-        QVERIFY(!qApp->styleSheet().contains(dark));
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QVERIFY(!Theme::current().isDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 Theme::current().palette.color(QPalette::Window));
 
         rig.frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(rig.frame.get()));
-        QTRY_VERIFY(qApp->styleSheet().contains(dark));
+        QTRY_VERIFY(qApp->styleSheet().contains(QStringLiteral("[themeLook=\"dark\"]")));
         const QString both = qApp->styleSheet();
-        QVERIFY(both.contains(light));
+        QVERIFY(both.contains(QStringLiteral("[themeLook=\"light\"]")));
+        QVERIFY(rig.screen->styleChanges >= 1);
 
         awaitTask(rig.theme.setMode(ThemeMode::dark));
         QTRY_VERIFY(Theme::current().isDark());
+        QCOMPARE(qApp->styleSheet(), both);
+
+        // A frame made once the application has a sheet starts in it.
+        FrameRig later;
         QCOMPARE(qApp->styleSheet(), both);
     }
 
