@@ -2,8 +2,6 @@
 
 #include "theme/theme.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 QString hex(const QColor &color)
@@ -171,18 +169,30 @@ QHash<QString, QString> ThemeStyleSheet::tokens(const Theme &theme)
 
 QString ThemeStyleSheet::fill(const QString &templ, const QHash<QString, QString> &tokens)
 {
-    static const QRegularExpression token(QStringLiteral("\\{([A-Za-z]+)\\}"));
+    // A plain scan rather than a regular expression: the sheet is filled before the first frame,
+    // and compiling a pattern costs more there than the scan.
+    const auto isLetter = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
     QString out;
     out.reserve(templ.size() + templ.size() / 4);
     qsizetype pos = 0;
-    for (auto it = token.globalMatch(templ); it.hasNext();) {
-        const auto m = it.next();
-        out += QStringView(templ).mid(pos, m.capturedStart() - pos);
-        const auto value = tokens.constFind(m.captured(1));
-        out += value != tokens.cend() ? *value : m.captured(0);
-        pos = m.capturedEnd();
+    for (qsizetype open = templ.indexOf(u'{'); open >= 0; open = templ.indexOf(u'{', open + 1)) {
+        qsizetype end = open + 1;
+        while (end < templ.size() && isLetter(templ[end]))
+            ++end;
+        // A token is "{" one or more letters "}"; anything else (a rule's own braces) stays.
+        if (end == open + 1 || end >= templ.size() || templ[end] != u'}')
+            continue;
+        const auto value = tokens.constFind(templ.sliced(open + 1, end - open - 1));
+        if (value == tokens.cend())
+            continue;
+        out += QStringView(templ).sliced(pos, open - pos);
+        out += *value;
+        pos = end + 1;
+        open = end;
     }
-    out += QStringView(templ).mid(pos);
+    out += QStringView(templ).sliced(pos);
     return out;
 }
 

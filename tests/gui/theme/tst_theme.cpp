@@ -61,9 +61,31 @@ private slots:
             QVERIFY(theme.styleSheet.contains(theme.colors.primary.name(QColor::HexArgb)));
             QVERIFY(theme.styleSheet.contains(QStringLiteral("border-radius: 14px")));
         }
-        QCOMPARE(ThemeStyleSheet::fill(QStringLiteral("a {x} {unknown} {x}"),
-                                       {{QStringLiteral("x"), QStringLiteral("1")}}),
-                 QStringLiteral("a 1 {unknown} 1"));
+    }
+
+    void fillReplacesOnlyKnownTokens_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<QString>("filled");
+        QTest::newRow("known and unknown")
+            << QStringLiteral("a {x} {unknown} {x}") << QStringLiteral("a 1 {unknown} 1");
+        QTest::newRow("side by side") << QStringLiteral("{x}{x}") << QStringLiteral("11");
+        QTest::newRow("a rule's own braces")
+            << QStringLiteral("A { color: {x}; }") << QStringLiteral("A { color: 1; }");
+        QTest::newRow("inside braces") << QStringLiteral("{{x}}") << QStringLiteral("{1}");
+        QTest::newRow("not letters")
+            << QStringLiteral("{} {x1} {x-y} {x") << QStringLiteral("{} {x1} {x-y} {x");
+        QTest::newRow("at the ends") << QStringLiteral("{x}mid{yy}") << QStringLiteral("1mid22");
+        QTest::newRow("no token") << QStringLiteral("plain") << QStringLiteral("plain");
+    }
+
+    void fillReplacesOnlyKnownTokens()
+    {
+        QFETCH(QString, templ);
+        QFETCH(QString, filled);
+        QCOMPARE(ThemeStyleSheet::fill(templ, {{QStringLiteral("x"), QStringLiteral("1")},
+                                               {QStringLiteral("yy"), QStringLiteral("22")}}),
+                 filled);
     }
 
     void interIsEmbeddedAndApplied()
