@@ -178,6 +178,12 @@ void SimState::deleteAccount(QString id)
     m_tickets.removeIf([&id](const SimTicket &t) { return t.accountId == id; });
     m_handoffs.removeIf([&id](const auto &h) { return h.value().accountId == id; });
     m_dismissed.remove(id);
+    m_qrStarts.remove(QStringLiteral("approve:") + id);
+    if (const SimAccount *gone = account(id); gone && !gone->email.isEmpty()) {
+        const QString email = gone->email.trimmed().toLower();
+        m_loginCodes.remove(email);
+        m_outbox.removeIf([&email](const OutboxMail &m) { return m.email == email; });
+    }
     m_accounts.remove(id);
 }
 
@@ -480,8 +486,12 @@ void SimState::recordMail(const QString &email, const QString &kind, const QStri
 
 bool SimState::allowQrStart(const QString &key)
 {
-    QList<QDateTime> &starts = m_qrStarts[key];
     const QDateTime t = now();
+    // A sign-in a whole lifetime past its expiry is polled no more; a long run starts one per
+    // visit of the sign-in page.
+    const int ttl = m_settings.qrTtlSec;
+    m_qr.removeIf([&t, ttl](const auto &qr) { return qr.value().expiresAt.addSecs(ttl) <= t; });
+    QList<QDateTime> &starts = m_qrStarts[key];
     starts.removeIf([&](const QDateTime &at) { return at.secsTo(t) >= 60; });
     if (starts.size() >= m_settings.qrStartsPerMinute)
         return false;

@@ -613,6 +613,15 @@ private slots:
         m_sim->state().tickets().append(other);
         m_sim->state().dismissedAnnouncements()[m_accountId].insert(QStringLiteral("ann_1"));
         QCOMPARE(m_sim->state().tickets().size(), 2);
+        const QString bob = QStringLiteral("bob@example.test");
+        m_sim->addEmailAccount(bob, QStringLiteral("correct horse"));
+        for (const char *email : {"Ann@example.test", "bob@example.test"}) {
+            QCOMPARE(
+                send("POST", api(QStringLiteral("/v1/auth/login-code/request")), {{"email", email}})
+                    .status,
+                202);
+        }
+        QVERIFY(!m_sim->lastLoginCode(QStringLiteral("ann@example.test")).isEmpty());
 
         QCOMPARE(
             send("DELETE", api(QStringLiteral("/v1/me")), {{"confirm", "DELETE"}}, token).status,
@@ -621,6 +630,38 @@ private slots:
         QCOMPARE(m_sim->state().tickets().first().id, other.id);
         QVERIFY(!m_sim->state().dismissedAnnouncements().contains(m_accountId));
         QVERIFY(!m_sim->state().account(m_accountId));
+        // Its mail and codes go too; another account's stay.
+        QVERIFY(m_sim->lastLoginCode(QStringLiteral("ann@example.test")).isEmpty());
+        QVERIFY(!m_sim->lastLoginCode(bob).isEmpty());
+        for (const SimState::OutboxMail &mail : m_sim->state().outbox())
+            QCOMPARE(mail.email, bob);
+    }
+
+    // A QR sign-in is kept a lifetime past its expiry (its poll answers "expired"), then dropped.
+    void qrSignInsLongPastExpiryAreDropped()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        m_sim->state().setClock([&now] { return now; });
+        m_sim->state().settings().qrTtlSec = 120;
+        const auto start = [&] {
+            const Answer a = send("POST", api(QStringLiteral("/v1/auth/qr/start")),
+                                  withIdentity({{"device_label", "Desk"}}));
+            return a.status == 200 ? QString::fromStdString(a.json()["nonce"]) : QString();
+        };
+        const QString first = start();
+        QVERIFY(!first.isEmpty());
+        const auto poll = [&](const QString &nonce) {
+            return send("GET", api(QStringLiteral("/v1/auth/qr/poll?nonce=") + nonce)).status;
+        };
+        now = now.addSecs(121);
+        QVERIFY(!start().isEmpty());
+        QCOMPARE(poll(first), 410);
+        now = now.addSecs(120);
+        const QString third = start();
+        QVERIFY(!third.isEmpty());
+        QCOMPARE(poll(first), 404);
+        QCOMPARE(poll(third), 202);
+        QCOMPARE(m_sim->state().qrLogins().size(), 2);
     }
 
     // Every way a session ends closes that session's event stream, and only that one.
