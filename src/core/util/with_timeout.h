@@ -43,7 +43,12 @@ QCoro::Task<TimeoutResult<T>> withTimeout(QCoro::Task<T> task, std::chrono::mill
     SharedOutcome<bool> first; // true: the task won; false: the limit won
     detail::settleFrom(std::move(task), outcome, first);
     if (!outcome.isSettled()) {
-        QTimer::singleShot(limit, [first]() mutable { first.setValue(false); });
+        // The frame owns the timer, so a task that wins leaves no timer (and no wake-up) behind.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &timer,
+                         [first]() mutable { first.setValue(false); });
+        timer.start(limit);
         if (!co_await first) {
             if constexpr (std::is_void_v<T>)
                 co_return false;

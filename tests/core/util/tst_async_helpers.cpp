@@ -41,6 +41,23 @@ QCoro::Task<int> failingAfter(std::chrono::milliseconds delay)
     co_await timer;
     throw std::runtime_error("boom");
 }
+// Counts the timer events the main thread delivers while it is installed.
+class TimerEventCounter final : public QObject
+{
+public:
+    TimerEventCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(TimerEventCounter)
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class TestAsyncHelpers final : public QObject
@@ -114,6 +131,16 @@ private slots:
         QCOMPARE(starts, 1);
         // The operation runs on after the limit; let it end so that its frames are freed.
         QTRY_COMPARE(ends, 1);
+    }
+
+    // A task that wins the race leaves no timer behind to wake the loop when the limit passes.
+    void timeoutLeavesNoTimerOnceTheTaskWins()
+    {
+        const auto result = awaitTask(withTimeout(delayedValue(9, 1ms), 30ms));
+        QCOMPARE(result, std::optional<int>(9));
+        const TimerEventCounter timers;
+        QTest::qWait(80);
+        QCOMPARE(timers.count, 0);
     }
 
     void timeoutDropsLateResultAndLateFailure()
