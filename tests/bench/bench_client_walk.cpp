@@ -123,6 +123,9 @@ int main(int argc, char **argv)
 #endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The rig's handle on the stand-in core (its journal, its script) is found there; run by hand,
+    // nothing else says so.
+    qputenv("TAVRIN_TEST_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
     const int walks = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     // Quick animations for the walks; the product's own for the idle figure.
     KitTimings::setCurrent(KitTimings().scaled(0.05));
@@ -143,6 +146,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the simulated control plane did not start\n");
         return 1;
     }
+    if (!rig.core.isLoaded()) {
+        std::fprintf(stderr, "the stand-in core's control export is not loaded\n");
+        return 1;
+    }
     double first = 0;
     double firstHeap = 0;
     QStringList series;
@@ -154,11 +161,14 @@ int main(int argc, char **argv)
         for (int i = 1; i <= walks; ++i) {
             const QStringList problems = walk.walk();
             // The simulator's request journal, the stand-in core's call journal (it keeps the
-            // last 10000 calls with their arguments, configurations included) and the core's
-            // console are the rig's, not the client's: keep them out of the figures.
+            // last 10000 calls with their arguments, configurations included), the core's
+            // console, the memory secure store's record of calls and the recorded split-tunnel
+            // pushes are the rig's, not the client's: keep them out of the figures.
             rig.sim.clearJournal();
             rig.core.clearJournal();
             rig.console.clear();
+            rig.secrets.calls.clear();
+            rig.splitPushes.clear();
             failedWalks += problems.isEmpty() ? 0 : 1;
             for (const QString &problem : problems)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
@@ -183,7 +193,8 @@ int main(int argc, char **argv)
         }
         const double growth = residentMb() - first;
         std::printf("RSS after walk %s MB\n", qPrintable(series.join(QStringLiteral(", "))));
-        std::printf("(the rig's journals and console are emptied after each walk)\n");
+        std::printf("(the rig's journals, call records and console are emptied after each "
+                    "walk)\n");
         std::printf("RSS growth from walk 1 to walk %d: %.2f MB (goal: below 3 MB) %s\n", walks,
                     growth, growth < 3.0 ? "met" : "MISSED");
         std::printf("heap in use from walk 1 to walk %d: %+.2f MB\n", walks,
