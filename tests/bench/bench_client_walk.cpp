@@ -162,13 +162,17 @@ int main(int argc, char **argv)
             const QStringList problems = walk.walk();
             // The simulator's request journal, the stand-in core's call journal (it keeps the
             // last 10000 calls with their arguments, configurations included), the core's
-            // console, the memory secure store's record of calls and the recorded split-tunnel
-            // pushes are the rig's, not the client's: keep them out of the figures.
+            // console and what the fakes record (secure store calls, split-tunnel pushes, name
+            // lookups, window channel calls, prompts) are the rig's, not the client's: keep them
+            // out of the figures.
             rig.sim.clearJournal();
             rig.core.clearJournal();
             rig.console.clear();
             rig.secrets.calls.clear();
             rig.splitPushes.clear();
+            rig.resolver.lookups.clear();
+            rig.window.calls.clear();
+            rig.authenticator.prompts.clear();
             failedWalks += problems.isEmpty() ? 0 : 1;
             for (const QString &problem : problems)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
