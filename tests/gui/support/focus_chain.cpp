@@ -1,5 +1,7 @@
 #include "support/focus_chain.h"
 
+#include "widgets/staged_build.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
@@ -31,6 +33,8 @@ QString describe(const QList<FocusStop> &stops)
 
 QWidget *FocusChain::shownFirstFocus(QWidget &window)
 {
+    // A screen built over several turns has its whole chain only once it is built.
+    StagedBuild::finishAll(&window);
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window))

@@ -3,6 +3,7 @@
 #include "app/apply_language.h"
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
+#include "widgets/staged_build.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,6 +71,9 @@ void Screenshots::settle(int ms)
     timer.start();
     int passes = 0;
     do {
+        // A screen built over several turns is whole before it is looked at.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            StagedBuild::finishAll(top);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (ms > 0)
