@@ -95,7 +95,10 @@ QCoro::Task<QVariant> Navigator::pushEntry(std::shared_ptr<Entry> entry)
     QWidget *page = entry->page;
     const SharedOutcome<QVariant> result = entry->result;
     m_pages.append(entry);
-    page->setParent(this);
+    // A page built inside the stack is styled already; given a new parent, all of it would be
+    // styled again.
+    if (page->parentWidget() != this)
+        page->setParent(this);
     page->setGeometry(rect());
     page->show();
     page->raise();

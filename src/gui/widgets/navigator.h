@@ -31,7 +31,8 @@ public:
 
     // Replaces the root page (the stack above it stays).
     void setRoot(QWidget *root);
-    // Takes ownership of `page`. The task may be dropped when no result is wanted.
+    // Takes ownership of `page`, best built inside the navigator (its parent) so that it is
+    // styled once. The task may be dropped when no result is wanted.
     QCoro::Task<QVariant> push(QWidget *page);
     // Lays `page` over the current page without hiding it: the page below stays drawn and live
     // where the overlay lets it show. The overlay fades in over `enter` and out over `leave`

@@ -146,7 +146,7 @@ QCoro::Task<void> SetupWizard::show(QWidget *context, TunnelProvider &tunnel,
     Navigator *navigator = Navigator::of(context);
     if (!navigator)
         co_return;
-    auto pushing = navigator->push(new SetupWizard(tunnel, preferences));
+    auto pushing = navigator->push(new SetupWizard(tunnel, preferences, navigator));
     co_await std::move(pushing);
 }
 

@@ -189,13 +189,15 @@ QWidget *LoginScreen::buildSignInForm()
     };
     connect(m_loginPassword, &LabeledField::submitted, this, runSubmit);
     connect(m_loginSubmit, &PrimaryButton::clicked, this, runSubmit);
-    connect(codeCell, &MethodCell::clicked, this,
-            [this] { openPage(new LoginCodeScreen(m_context)); });
-    connect(passphraseCell, &MethodCell::clicked, this,
-            [this] { openPage(new PassphraseLoginScreen(m_context)); });
+    connect(codeCell, &MethodCell::clicked, this, [this] {
+        openPage([this](QWidget *stack) { return new LoginCodeScreen(m_context, stack); });
+    });
+    connect(passphraseCell, &MethodCell::clicked, this, [this] {
+        openPage([this](QWidget *stack) { return new PassphraseLoginScreen(m_context, stack); });
+    });
     connect(qrCell, &MethodCell::clicked, this, [this] {
         if (m_context.qrLoginDisplay)
-            openPage(m_context.qrLoginDisplay());
+            openPage([this](QWidget *) { return m_context.qrLoginDisplay(); });
     });
     connect(scanCell, &MethodCell::clicked, this,
             [this] { startDetached(signInByScanningQr(), QStringLiteral("hand-off scan")); });
@@ -248,8 +250,9 @@ QWidget *LoginScreen::buildSignUpForm()
     };
     connect(m_signupPassword, &LabeledField::submitted, this, runSubmit);
     connect(m_signupSubmit, &PrimaryButton::clicked, this, runSubmit);
-    connect(passphraseCell, &MethodCell::clicked, this,
-            [this] { openPage(new PassphraseSignupScreen(m_context)); });
+    connect(passphraseCell, &MethodCell::clicked, this, [this] {
+        openPage([this](QWidget *stack) { return new PassphraseSignupScreen(m_context, stack); });
+    });
     return form;
 }
 
@@ -288,13 +291,11 @@ void LoginScreen::refresh()
     m_signInRows[1]->cells()[1]->setEnabled(!busy && bool(m_context.scanHandoff));
 }
 
-void LoginScreen::openPage(QWidget *page)
+void LoginScreen::openPage(const std::function<QWidget *(QWidget *stack)> &page)
 {
-    if (Navigator *navigator = Navigator::of(this)) {
-        startDetached(navigator->push(page), QStringLiteral("sign-in page"));
-        return;
-    }
-    delete page;
+    // Built inside the stack, the page is styled once instead of again when it is pushed.
+    if (Navigator *navigator = Navigator::of(this))
+        startDetached(navigator->push(page(navigator)), QStringLiteral("sign-in page"));
 }
 
 QCoro::Task<void> LoginScreen::submit()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class ErrorBanner;
 class LabeledField;
 class LoginHero;
@@ -52,7 +54,7 @@ private:
     QWidget *buildSignInForm();
     QWidget *buildSignUpForm();
     void refresh();
-    void openPage(QWidget *page);
+    void openPage(const std::function<QWidget *(QWidget *stack)> &page);
     std::optional<QString> emailProblem(const QString &text) const;
 
     SignInContext m_context;
