@@ -30,6 +30,7 @@
 #include "widgets/navigator.h"
 #include "widgets/section_header.h"
 #include "widgets/snack_bar_host.h"
+#include "widgets/staged_build.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -79,33 +80,77 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
     , m_usagePage(std::move(usagePage))
     , m_scroll(new QScrollArea)
     , m_content(new QWidget)
-    , m_title(new Label(QString(), Label::Style::headlineSmall))
-    , m_profile(new ProfileHeader)
-    , m_idSection(nullptr)
-    , m_idCaption(new SectionHeader(QString()))
-    , m_number(new Label(QString(), Label::Style::monospace))
-    , m_numberHint(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
-    , m_copy(new IconButton(QStringLiteral("copy"), QString(), 20))
-    , m_subscriptionCaption(new SectionHeader(QString()))
-    , m_methodsSection(nullptr)
-    , m_methodsCaption(new SectionHeader(QString()))
-    , m_methods(new AccountRow(QStringLiteral("lock"), Inks::muted))
-    , m_legalCaption(new SectionHeader(QString()))
-    , m_badge(new Badge)
-    , m_legal(new LegalLinksCard(scope))
-    , m_actions(new AccountActionsCard(scope))
 {
     setObjectName(QStringLiteral("account_tab"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     const Spacing &s = Theme::current().spacing;
 
+    // The scroll area is placed and takes the content before anything is built in it: placed
+    // afterwards, all of it would be styled again under its new parent.
+    m_scroll->setObjectName(QStringLiteral("account_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    auto *box = new ContentBox(m_content, kColumn);
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(s.lg, s.lg, s.lg, s.xxl);
+    m_column->setSpacing(s.xl);
+    m_column->addStretch(1);
+
+    connect(&m_scope.account(), &AccountProvider::changed, this, &AccountScreen::refresh);
+    connect(&m_scope.support(), &SupportProvider::changed, this, &AccountScreen::refresh);
+    // What fills the first frame comes now, the rest a section a turn.
+    buildTop();
+    refresh();
+    new StagedBuild({[this] {
+                         buildFeatures();
+                         refresh();
+                     },
+                     [this] {
+                         buildMethodsAndLegal();
+                         refresh();
+                     },
+                     [this] {
+                         buildActions();
+                         refresh();
+                     }},
+                    this);
+}
+
+void AccountScreen::place(QWidget *section)
+{
+    // Above the closing stretch, after the sections built before it.
+    m_column->insertWidget(m_column->count() - 1, section);
+}
+
+void AccountScreen::buildTop()
+{
+    const Spacing &s = Theme::current().spacing;
+    m_title = new Label(QString(), Label::Style::headlineSmall);
     m_title->setObjectName(QStringLiteral("account_title"));
     QFont bold = m_title->font();
     bold.setWeight(QFont::Bold);
     m_title->setFont(bold);
+    place(m_title);
+
+    auto *profileCard = new Card;
+    place(profileCard);
+    m_profile = new ProfileHeader;
+    profileCard->body()->addWidget(m_profile);
 
     // The account number, selectable, with the copy button at the row's end.
+    m_idCaption = new SectionHeader(QString());
+    m_number = new Label(QString(), Label::Style::monospace);
+    m_numberHint = new Label(QString(), Label::Style::bodySmall, Label::Tone::muted);
+    m_copy = new IconButton(QStringLiteral("copy"), QString(), 20);
     m_number->setObjectName(QStringLiteral("account_number"));
     QFont number = Label::fontFor(Label::Style::titleMedium);
     number.setFamilies(Label::fontFor(Label::Style::monospace).families());
@@ -126,33 +171,41 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
     idLayout->addLayout(idTexts, 1);
     idLayout->addWidget(m_copy, 0, Qt::AlignVCenter);
     m_idSection = section(m_idCaption, rowsCard({idRow}));
+    place(m_idSection);
     connect(m_copy, &IconButton::clicked, this, &AccountScreen::_copyAccountNumber);
 
     AppScope *app = &m_scope;
     AccountRow *subscription =
         pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
-                [app] { return new SubscriptionScreen(*app); });
+                [app](QWidget *stack) { return new SubscriptionScreen(*app, stack); });
     AccountRow *referral =
         pageRow(QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
-                [app] { return new ReferralScreen(*app); });
+                [app](QWidget *stack) { return new ReferralScreen(*app, stack); });
     AccountRow *referralStats =
         pageRow(QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
-                [app] { return new ReferralStatsScreen(*app); });
-    QWidget *subscriptionSection =
-        section(m_subscriptionCaption, rowsCard({subscription, referral, referralStats}));
+                [app](QWidget *stack) { return new ReferralStatsScreen(*app, stack); });
+    m_subscriptionCaption = new SectionHeader(QString());
+    place(section(m_subscriptionCaption, rowsCard({subscription, referral, referralStats})));
+}
 
+void AccountScreen::buildFeatures()
+{
+    const Spacing &s = Theme::current().spacing;
+    AppScope *app = &m_scope;
     QList<QWidget *> features;
     if (m_usagePage)
-        features.append(
-            pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"), m_usagePage));
+        features.append(pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"),
+                                [usage = m_usagePage](QWidget *) { return usage(); }));
     features.append(pageRow(QStringLiteral("devices"), QStringLiteral("account_devices"),
-                            [app] { return new DevicesScreen(*app); }));
+                            [app](QWidget *stack) { return new DevicesScreen(*app, stack); }));
     features.append(pageRow(QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
-                            [app] { return new SessionsScreen(*app); }));
+                            [app](QWidget *stack) { return new SessionsScreen(*app, stack); }));
     features.append(pageRow(QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
-                            [app] { return new QrLinkDeviceScreen(app->account()); }));
+                            [app](QWidget *stack) {
+                                return new QrLinkDeviceScreen(app->account(), nullptr, {}, stack);
+                            }));
     features.append(pageRow(QStringLiteral("support_agent"), QStringLiteral("account_support"),
-                            [app] { return new SupportScreen(*app); }));
+                            [app](QWidget *stack) { return new SupportScreen(*app, stack); }));
     // The tickets row waits for its page, so it is wired apart from the others.
     auto *tickets = new AccountRow(QStringLiteral("forum"), Inks::muted);
     tickets->setObjectName(QStringLiteral("account_tickets"));
@@ -160,6 +213,7 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
     auto *ticketsEndLayout = new QHBoxLayout(ticketsEnd);
     ticketsEndLayout->setContentsMargins(0, 0, 0, 0);
     ticketsEndLayout->setSpacing(s.sm);
+    m_badge = new Badge;
     m_badge->setObjectName(QStringLiteral("account_tickets_badge"));
     ticketsEndLayout->addWidget(m_badge, 0, Qt::AlignVCenter);
     ticketsEndLayout->addWidget(new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted), 0,
@@ -170,58 +224,39 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
             [this] { startDetached(_openTickets(), QStringLiteral("[account] tickets")); });
     m_rows.append(tickets);
     features.append(tickets);
-    Card *featureCard = rowsCard(features);
+    place(rowsCard(features));
+}
 
+void AccountScreen::buildMethodsAndLegal()
+{
+    m_methods = new AccountRow(QStringLiteral("lock"), Inks::muted);
     m_methods->setObjectName(QStringLiteral("account_login_methods"));
     m_methods->setChevron();
     connect(m_methods, &AccountRow::clicked, this, [this] {
-        startDetached(_open(new AuthMethodsScreen(m_scope)), QStringLiteral("[account] methods"));
+        if (Navigator *navigator = Navigator::of(this))
+            startDetached(_open(new AuthMethodsScreen(m_scope, navigator)),
+                          QStringLiteral("[account] methods"));
     });
     m_rows.append(m_methods);
+    m_methodsCaption = new SectionHeader(QString());
     m_methodsSection = section(m_methodsCaption, rowsCard({m_methods}));
+    place(m_methodsSection);
 
-    QWidget *legalSection = section(m_legalCaption, m_legal);
+    m_legalCaption = new SectionHeader(QString());
+    m_legal = new LegalLinksCard(m_scope);
+    place(section(m_legalCaption, m_legal));
+}
 
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(s.lg, s.lg, s.lg, s.xxl);
-    column->setSpacing(s.xl);
-    column->addWidget(m_title);
-    auto *profileCard = new Card;
-    profileCard->body()->addWidget(m_profile);
-    column->addWidget(profileCard);
-    column->addWidget(m_idSection);
-    column->addWidget(subscriptionSection);
-    column->addWidget(featureCard);
-    column->addWidget(m_methodsSection);
-    column->addWidget(legalSection);
-    column->addWidget(m_actions);
-    column->addStretch(1);
-
-    m_scroll->setObjectName(QStringLiteral("account_scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    // The scroll area is placed before it takes the content, which it styles at once: placed
-    // afterwards, all of it would be styled again under its new parent.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
-    auto *box = new ContentBox(m_content, kColumn);
-    QSizePolicy policy = box->sizePolicy();
-    policy.setHeightForWidth(true);
-    box->setSizePolicy(policy);
-    m_scroll->setWidget(box);
+void AccountScreen::buildActions()
+{
+    m_actions = new AccountActionsCard(m_scope);
+    place(m_actions);
 
     QList<QWidget *> order{m_copy};
     for (AccountRow *row : std::as_const(m_rows))
         order.append(row);
     order += {m_legal, m_actions};
     orderFocus(order);
-
-    connect(&m_scope.account(), &AccountProvider::changed, this, &AccountScreen::refresh);
-    connect(&m_scope.support(), &SupportProvider::changed, this, &AccountScreen::refresh);
-    retranslate();
-    refresh();
 }
 
 AccountScreen::~AccountScreen() = default;
@@ -232,13 +267,15 @@ QString AccountScreen::_summariseMethods(const MeResponse &me, const AppLocaliza
 }
 
 AccountRow *AccountScreen::pageRow(const QString &icon, const QString &name,
-                                   std::function<QWidget *()> page)
+                                   std::function<QWidget *(QWidget *stack)> page)
 {
     auto *row = new AccountRow(icon, Inks::muted);
     row->setObjectName(name);
     row->setChevron();
     connect(row, &AccountRow::clicked, this, [this, page = std::move(page), name] {
-        startDetached(_open(page()), QStringLiteral("[account] open ") + name);
+        // Built inside the stack, the page is styled once instead of again when it is pushed.
+        if (Navigator *navigator = Navigator::of(this))
+            startDetached(_open(page(navigator)), QStringLiteral("[account] open ") + name);
     });
     m_rows.append(row);
     return row;
@@ -267,7 +304,10 @@ QCoro::Task<void> AccountScreen::_open(QWidget *page)
 QCoro::Task<void> AccountScreen::_openTickets()
 {
     QPointer<AccountScreen> self(this);
-    auto opened = _open(new SupportTicketsScreen(m_scope));
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    auto opened = _open(new SupportTicketsScreen(m_scope, navigator));
     co_await std::move(opened);
     if (!self)
         co_return;
@@ -304,9 +344,13 @@ void AccountScreen::refresh()
     m_idSection->setVisible(!number.isEmpty());
     // The keyboard starts at the top: the number's copy button, else the first row.
     setFocusProxy(number.isEmpty() ? static_cast<QWidget *>(m_rows.first()) : m_copy);
-    m_methodsSection->setVisible(hasAnyLoginMethod(me));
-    m_badge->setCount(m_scope.support().unreadCount());
-    m_badge->setVisible(m_badge->count() > 0);
+    // The sections further down may not be built yet.
+    if (m_methodsSection)
+        m_methodsSection->setVisible(hasAnyLoginMethod(me));
+    if (m_badge) {
+        m_badge->setCount(m_scope.support().unreadCount());
+        m_badge->setVisible(m_badge->count() > 0);
+    }
     retranslate();
 }
 
@@ -322,8 +366,10 @@ void AccountScreen::retranslate()
     m_numberHint->setText(texts->accCallSupportNumber());
     m_copy->setLabel(texts->copy());
     m_subscriptionCaption->setText(texts->subscription());
-    m_methodsCaption->setText(texts->accLoginMethods());
-    m_legalCaption->setText(texts->legalSection());
+    if (m_methodsCaption)
+        m_methodsCaption->setText(texts->accLoginMethods());
+    if (m_legalCaption)
+        m_legalCaption->setText(texts->legalSection());
     const QList<std::tuple<QString, QString, QString>> rows{
         {QStringLiteral("account_subscription"), texts->manageSubscription(),
          texts->manageSubscriptionDesc()},
@@ -344,6 +390,8 @@ void AccountScreen::retranslate()
             found->setSubtitle(subtitle);
         }
     }
+    if (!m_methods)
+        return;
     m_methods->setTitle(texts->accManageLoginMethods());
     const std::optional<MeResponse> &me = m_scope.account().me();
     m_methods->setSubtitle(me ? summariseMethods(*me, *texts) : texts->accNoLoginMethods());

@@ -17,12 +17,15 @@ class Label;
 class LegalLinksCard;
 class ProfileHeader;
 class QScrollArea;
+class QVBoxLayout;
 class SectionHeader;
 
 // The account tab: who is signed in, the account number support asks for, one row for every
 // account page (subscription, invitations, usage, devices, sessions, linking a device, support,
 // tickets, sign-in methods), the legal links and the account actions. Signed out it shows
-// nothing. It follows the account and support holders in place; pages open over it.
+// nothing. It follows the account and support holders in place; pages open over it. It is built
+// over its first turns, from the top down (StagedBuild): the sections below the first frame are
+// null until then.
 class AccountScreen final : public QWidget
 {
     Q_OBJECT
@@ -62,26 +65,33 @@ protected:
 private:
     void refresh();
     void retranslate();
-    AccountRow *pageRow(const QString &icon, const QString &name, std::function<QWidget *()> page);
+    void place(QWidget *section);
+    void buildTop();
+    void buildFeatures();
+    void buildMethodsAndLegal();
+    void buildActions();
+    AccountRow *pageRow(const QString &icon, const QString &name,
+                        std::function<QWidget *(QWidget *stack)> page);
 
     AppScope &m_scope;
     std::function<QWidget *()> m_usagePage;
     QScrollArea *m_scroll;
     QWidget *m_content;
-    Label *m_title;
-    ProfileHeader *m_profile;
-    QWidget *m_idSection;
-    SectionHeader *m_idCaption;
-    Label *m_number;
-    Label *m_numberHint;
-    IconButton *m_copy;
-    SectionHeader *m_subscriptionCaption;
-    QWidget *m_methodsSection;
-    SectionHeader *m_methodsCaption;
-    AccountRow *m_methods;
-    SectionHeader *m_legalCaption;
-    Badge *m_badge;
-    LegalLinksCard *m_legal;
-    AccountActionsCard *m_actions;
+    QVBoxLayout *m_column = nullptr;
+    Label *m_title = nullptr;
+    ProfileHeader *m_profile = nullptr;
+    QWidget *m_idSection = nullptr;
+    SectionHeader *m_idCaption = nullptr;
+    Label *m_number = nullptr;
+    Label *m_numberHint = nullptr;
+    IconButton *m_copy = nullptr;
+    SectionHeader *m_subscriptionCaption = nullptr;
+    QWidget *m_methodsSection = nullptr;
+    SectionHeader *m_methodsCaption = nullptr;
+    AccountRow *m_methods = nullptr;
+    SectionHeader *m_legalCaption = nullptr;
+    Badge *m_badge = nullptr;
+    LegalLinksCard *m_legal = nullptr;
+    AccountActionsCard *m_actions = nullptr;
     QList<AccountRow *> m_rows;
 };
