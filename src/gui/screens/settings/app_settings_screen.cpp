@@ -30,6 +30,7 @@
 #include "widgets/list_tile.h"
 #include "widgets/locale_flag.h"
 #include "widgets/navigator.h"
+#include "widgets/staged_build.h"
 #include "widgets/switch.h"
 
 #include <QEvent>
@@ -81,16 +82,13 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     : QWidget(parent)
     , m_scope(scope)
     , m_onReplayTour(std::move(onReplayTour))
-    , m_title(new Label(QString(), Label::Style::headlineSmall))
-    , m_network(new NetworkSettingsSection(scope.tunnel()))
-    , m_updates(new CheckUpdatesTile(scope.updates(), scope.account(), scope.links()))
-    , m_version(new ListTile(QString(), QString(), QStringLiteral("info")))
-    , m_versionValue(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
 {
     const Theme &theme = Theme::current();
     setObjectName(QStringLiteral("settings_tab"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    // The scroll area and its column are placed before anything is built in them: placed
+    // afterwards, all of it would be styled again under its new parent.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
@@ -99,6 +97,7 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
     auto *canvas = new QWidget;
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -107,43 +106,73 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     centre->addStretch(1);
     centre->addWidget(list, 1000);
     centre->addStretch(1);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(theme.spacing.lg, theme.spacing.lg, theme.spacing.lg,
-                               theme.spacing.xxl);
-    column->setSpacing(0);
+    m_column = new QVBoxLayout(list);
+    m_column->setContentsMargins(theme.spacing.lg, theme.spacing.lg, theme.spacing.lg,
+                                 theme.spacing.xxl);
+    m_column->setSpacing(0);
     scroll->setWidget(canvas);
-    outer->addWidget(scroll);
 
+    m_title = new Label(QString(), Label::Style::headlineSmall);
     m_title->setObjectName(QStringLiteral("settings_title"));
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
-    column->addWidget(m_title);
+    m_column->addWidget(m_title);
 
-    const auto section = [&](const QString &name, bool captioned = true) {
-        column->addSpacing(theme.spacing.xl);
-        if (captioned) {
-            auto *header = new SettingsSectionHeader(QString());
-            header->setObjectName(name + QStringLiteral("_header"));
-            m_headers.append(header);
-            column->addWidget(header);
-            column->addSpacing(theme.spacing.sm);
-        }
-    };
-    const auto addTile = [this](Card *card, SettingsTile::Kind kind, const QString &name,
-                                const QString &icon) {
-        if (card->body()->count() > 0)
-            card->body()->addWidget(new Divider);
-        auto *tile = new SettingsTile(kind, name, icon);
-        card->body()->addWidget(tile);
-        m_tiles.append(tile);
-        return tile;
-    };
+    connect(&scope.tunnel(), &TunnelProvider::changed, this, &AppSettingsScreen::refreshTunnel);
+    connect(&scope.lock(), &LockProvider::changed, this, &AppSettingsScreen::refreshLock);
+    connect(&scope.theme(), &ThemeProvider::changed, this, &AppSettingsScreen::refreshTheme);
+    connect(&scope.locale(), &LocaleProvider::changed, this, &AppSettingsScreen::refreshLocale);
+    // What fills the first frame comes now, the rest a few sections a turn.
+    buildConnectionAndSecurity();
+    retranslate();
+    new StagedBuild({[this] {
+                         buildNetworkToAdvanced();
+                         retranslate();
+                     },
+                     [this] {
+                         buildDiagnosticsToAbout();
+                         retranslate();
+                         orderTabs();
+                     }},
+                    this);
+}
+
+void AppSettingsScreen::section(const QString &name, bool captioned)
+{
+    const Theme &theme = Theme::current();
+    m_column->addSpacing(theme.spacing.xl);
+    if (captioned) {
+        auto *header = new SettingsSectionHeader(QString());
+        header->setObjectName(name + QStringLiteral("_header"));
+        m_headers.append(header);
+        m_column->addWidget(header);
+        m_column->addSpacing(theme.spacing.sm);
+    }
+}
+
+Card *AppSettingsScreen::card(const QString &name)
+{
+    return newCard(m_column, name);
+}
+
+SettingsTile *AppSettingsScreen::addTile(Card *card, SettingsTile::Kind kind, const QString &name,
+                                         const QString &icon)
+{
+    if (card->body()->count() > 0)
+        card->body()->addWidget(new Divider);
+    auto *tile = new SettingsTile(kind, name, icon);
+    card->body()->addWidget(tile);
+    m_tiles.append(tile);
+    return tile;
+}
+
+void AppSettingsScreen::buildConnectionAndSecurity()
+{
     using Kind = SettingsTile::Kind;
-    TunnelProvider &tunnel = scope.tunnel();
-
+    TunnelProvider &tunnel = m_scope.tunnel();
     section(QStringLiteral("settings_connection"));
-    Card *connection = newCard(column, QStringLiteral("settings_connection_card"));
+    Card *connection = card(QStringLiteral("settings_connection_card"));
     SettingsTile *vpnMode = addTile(connection, Kind::toggle, QStringLiteral("settings_vpn_mode"),
                                     QStringLiteral("route"));
     SettingsTile *autoConnect = addTile(
@@ -152,7 +181,7 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
         connection, Kind::toggle, QStringLiteral("settings_autostart"), QStringLiteral("power"));
 
     section(QStringLiteral("settings_security"));
-    Card *security = newCard(column, QStringLiteral("settings_security_card"));
+    Card *security = card(QStringLiteral("settings_security_card"));
     SettingsTile *killSwitch = addTile(
         security, Kind::toggle, QStringLiteral("settings_kill_switch"), QStringLiteral("shield"));
     SettingsTile *systemKill =
@@ -160,50 +189,6 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
                 QStringLiteral("shield_off"));
     SettingsTile *appLock =
         addTile(security, Kind::link, QStringLiteral("settings_app_lock"), QStringLiteral("lock"));
-
-    section(QStringLiteral("settings_network"));
-    column->addWidget(m_network);
-
-    section(QStringLiteral("settings_appearance"));
-    Card *appearance = newCard(column, QStringLiteral("settings_appearance_card"));
-    SettingsTile *themeRow = addTile(appearance, Kind::link, QStringLiteral("settings_theme"),
-                                     QStringLiteral("visibility"));
-    SettingsTile *languageRow = addTile(appearance, Kind::link, QStringLiteral("settings_language"),
-                                        QStringLiteral("globe"));
-
-    section(QStringLiteral("settings_advanced"));
-    Card *advanced = newCard(column, QStringLiteral("settings_advanced_card"));
-    SettingsTile *fingerprint =
-        addTile(advanced, Kind::link, QStringLiteral("settings_fingerprint"),
-                QStringLiteral("fingerprint"));
-
-    section(QStringLiteral("settings_diagnostics"));
-    Card *diagnostics = newCard(column, QStringLiteral("settings_diagnostics_card"));
-    SettingsTile *speedTest = addTile(
-        diagnostics, Kind::link, QStringLiteral("settings_speed_test"), QStringLiteral("rocket"));
-    SettingsTile *usage = addTile(diagnostics, Kind::link, QStringLiteral("settings_usage"),
-                                  QStringLiteral("bar_chart"));
-
-    section(QStringLiteral("settings_tour"), false);
-    Card *tour = newCard(column, QStringLiteral("settings_tour_card"));
-    SettingsTile *replay =
-        addTile(tour, Kind::link, QStringLiteral("settings_replay_tour"), QStringLiteral("replay"));
-
-    section(QStringLiteral("settings_about"));
-    Card *about = newCard(column, QStringLiteral("settings_about_card"));
-    m_version->setObjectName(QStringLiteral("settings_version"));
-    m_versionValue->setObjectName(QStringLiteral("settings_version_value"));
-    // A version reads left to right in every language.
-    m_versionValue->setLayoutDirection(Qt::LeftToRight);
-    m_version->setTrailing(m_versionValue);
-    about->body()->addWidget(m_version);
-    about->body()->addWidget(new Divider);
-    about->body()->addWidget(m_updates);
-    SettingsTile *logs =
-        addTile(about, Kind::link, QStringLiteral("settings_logs"), QStringLiteral("receipt"));
-    SettingsTile *licenses =
-        addTile(about, Kind::link, QStringLiteral("settings_licenses"), QStringLiteral("award"));
-    column->addStretch(1);
 
     connect(vpnMode, &SettingsTile::toggled, this,
             [&tunnel](bool on) { tunnel.setDesktopVpnEnabled(on); });
@@ -221,6 +206,30 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     });
     connect(appLock, &SettingsTile::activated, this,
             [this] { startDetached(openSecurity(), QStringLiteral("security settings")); });
+    // The window's first focus on this tab: the first setting.
+    setFocusProxy(vpnMode->toggle());
+}
+
+void AppSettingsScreen::buildNetworkToAdvanced()
+{
+    using Kind = SettingsTile::Kind;
+    section(QStringLiteral("settings_network"));
+    m_network = new NetworkSettingsSection(m_scope.tunnel());
+    m_column->addWidget(m_network);
+
+    section(QStringLiteral("settings_appearance"));
+    Card *appearance = card(QStringLiteral("settings_appearance_card"));
+    SettingsTile *themeRow = addTile(appearance, Kind::link, QStringLiteral("settings_theme"),
+                                     QStringLiteral("visibility"));
+    SettingsTile *languageRow = addTile(appearance, Kind::link, QStringLiteral("settings_language"),
+                                        QStringLiteral("globe"));
+
+    section(QStringLiteral("settings_advanced"));
+    Card *advanced = card(QStringLiteral("settings_advanced_card"));
+    SettingsTile *fingerprint =
+        addTile(advanced, Kind::link, QStringLiteral("settings_fingerprint"),
+                QStringLiteral("fingerprint"));
+
     connect(themeRow, &SettingsTile::activated, this, [this] {
         startDetached(_showThemePicker(m_scope.theme()), QStringLiteral("theme picker"));
     });
@@ -231,6 +240,42 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
         startDetached(_showFingerprintPicker(m_scope.tunnel()),
                       QStringLiteral("fingerprint picker"));
     });
+}
+
+void AppSettingsScreen::buildDiagnosticsToAbout()
+{
+    using Kind = SettingsTile::Kind;
+    section(QStringLiteral("settings_diagnostics"));
+    Card *diagnostics = card(QStringLiteral("settings_diagnostics_card"));
+    SettingsTile *speedTest = addTile(
+        diagnostics, Kind::link, QStringLiteral("settings_speed_test"), QStringLiteral("rocket"));
+    SettingsTile *usage = addTile(diagnostics, Kind::link, QStringLiteral("settings_usage"),
+                                  QStringLiteral("bar_chart"));
+
+    section(QStringLiteral("settings_tour"), false);
+    Card *tour = card(QStringLiteral("settings_tour_card"));
+    SettingsTile *replay =
+        addTile(tour, Kind::link, QStringLiteral("settings_replay_tour"), QStringLiteral("replay"));
+
+    section(QStringLiteral("settings_about"));
+    Card *about = card(QStringLiteral("settings_about_card"));
+    m_version = new ListTile(QString(), QString(), QStringLiteral("info"));
+    m_versionValue = new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted);
+    m_version->setObjectName(QStringLiteral("settings_version"));
+    m_versionValue->setObjectName(QStringLiteral("settings_version_value"));
+    // A version reads left to right in every language.
+    m_versionValue->setLayoutDirection(Qt::LeftToRight);
+    m_version->setTrailing(m_versionValue);
+    about->body()->addWidget(m_version);
+    about->body()->addWidget(new Divider);
+    m_updates = new CheckUpdatesTile(m_scope.updates(), m_scope.account(), m_scope.links());
+    about->body()->addWidget(m_updates);
+    SettingsTile *logs =
+        addTile(about, Kind::link, QStringLiteral("settings_logs"), QStringLiteral("receipt"));
+    SettingsTile *licenses =
+        addTile(about, Kind::link, QStringLiteral("settings_licenses"), QStringLiteral("award"));
+    m_column->addStretch(1);
+
     connect(speedTest, &SettingsTile::activated, this,
             [this] { startDetached(openSpeedTest(), QStringLiteral("speed test")); });
     connect(usage, &SettingsTile::activated, this,
@@ -241,26 +286,22 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
             [this] { startDetached(openLogs(), QStringLiteral("log viewer")); });
     connect(licenses, &SettingsTile::activated, this,
             [this] { startDetached(openLicenses(), QStringLiteral("licences")); });
+}
 
-    connect(&tunnel, &TunnelProvider::changed, this, &AppSettingsScreen::refreshTunnel);
-    connect(&scope.lock(), &LockProvider::changed, this, &AppSettingsScreen::refreshLock);
-    connect(&scope.theme(), &ThemeProvider::changed, this, &AppSettingsScreen::refreshTheme);
-    connect(&scope.locale(), &LocaleProvider::changed, this, &AppSettingsScreen::refreshLocale);
-    retranslate();
+void AppSettingsScreen::orderTabs()
+{
     // Tab follows the reading order, each help button before its row's own control.
     QList<QWidget *> parts;
     for (SettingsTile *tile : std::as_const(m_tiles)) {
         parts.append(tile->focusStops());
-        if (tile == appLock) {
+        if (tile->objectName() == u"settings_app_lock") {
             parts.append(m_network->dnsTile()->focusStops());
             parts.append(m_network->ipv6Tile()->focusStops());
         }
-        if (tile == replay)
+        if (tile->objectName() == u"settings_replay_tour")
             parts.append(m_updates);
     }
     ::orderFocus(parts);
-    // The window's first focus on this tab: the first setting.
-    setFocusProxy(vpnMode->toggle());
 }
 
 SettingsTile *AppSettingsScreen::tile(const QString &name) const
@@ -274,6 +315,7 @@ SettingsTile *AppSettingsScreen::tile(const QString &name) const
 
 void AppSettingsScreen::retranslate()
 {
+    // The sections further down may not be built yet.
     const auto texts = AppLocalizations::current();
     m_title->setText(texts->settings());
     const QStringList captions{texts->connection(), texts->security(), texts->network(),
@@ -281,34 +323,41 @@ void AppSettingsScreen::retranslate()
                                texts->about()};
     for (qsizetype i = 0; i < m_headers.size() && i < captions.size(); ++i)
         m_headers.at(i)->setText(captions.at(i));
-    tile(QStringLiteral("settings_vpn_mode"))
-        ->setTexts(texts->vpnMode(), texts->vpnModeDesc(), texts->helpVpnModeBody(),
-                   texts->helpVpnModeWhen());
-    tile(QStringLiteral("settings_auto_connect"))
-        ->setTexts(texts->autoConnect(), texts->autoConnectDesc(), texts->helpAutoConnectBody(),
-                   texts->helpAutoConnectWhen());
-    tile(QStringLiteral("settings_autostart"))
-        ->setTexts(texts->autostart(), texts->autostartDesc(), texts->helpAutostartBody(),
-                   texts->helpAutostartWhen());
-    tile(QStringLiteral("settings_kill_switch"))
-        ->setTexts(texts->killSwitch(), texts->killSwitchDesc(), texts->helpKillSwitchBody(),
-                   texts->helpKillSwitchWhen());
-    tile(QStringLiteral("settings_system_kill_switch"))
-        ->setTexts(texts->systemKillSwitch(), texts->systemKillSwitchDesc(),
-                   texts->helpSystemKillSwitchBody(), texts->helpSystemKillSwitchWhen());
-    tile(QStringLiteral("settings_theme"))->setTexts(texts->theme(), QString());
-    tile(QStringLiteral("settings_language"))->setTexts(texts->language(), QString());
-    tile(QStringLiteral("settings_speed_test"))
-        ->setTexts(texts->speedTest(), texts->speedTestDesc());
-    tile(QStringLiteral("settings_usage"))->setTexts(texts->statsTitle(), QString());
-    tile(QStringLiteral("settings_replay_tour"))
-        ->setTexts(texts->onboardingReplayTitle(), texts->onboardingReplaySubtitle());
-    tile(QStringLiteral("settings_logs"))->setTexts(texts->logs(), texts->logsDesc());
-    tile(QStringLiteral("settings_licenses"))->setTexts(texts->licenses(), QString());
-    m_version->setTitle(texts->version());
-    const QString version = AppVersion::fromUserAgent(UserAgent::value());
-    m_versionValue->setText(version);
-    m_version->setAccessibleDescription(version);
+    if (SettingsTile *t = tile(QStringLiteral("settings_vpn_mode")))
+        t->setTexts(texts->vpnMode(), texts->vpnModeDesc(), texts->helpVpnModeBody(),
+                    texts->helpVpnModeWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_auto_connect")))
+        t->setTexts(texts->autoConnect(), texts->autoConnectDesc(), texts->helpAutoConnectBody(),
+                    texts->helpAutoConnectWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_autostart")))
+        t->setTexts(texts->autostart(), texts->autostartDesc(), texts->helpAutostartBody(),
+                    texts->helpAutostartWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_kill_switch")))
+        t->setTexts(texts->killSwitch(), texts->killSwitchDesc(), texts->helpKillSwitchBody(),
+                    texts->helpKillSwitchWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_system_kill_switch")))
+        t->setTexts(texts->systemKillSwitch(), texts->systemKillSwitchDesc(),
+                    texts->helpSystemKillSwitchBody(), texts->helpSystemKillSwitchWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_theme")))
+        t->setTexts(texts->theme(), QString());
+    if (SettingsTile *t = tile(QStringLiteral("settings_language")))
+        t->setTexts(texts->language(), QString());
+    if (SettingsTile *t = tile(QStringLiteral("settings_speed_test")))
+        t->setTexts(texts->speedTest(), texts->speedTestDesc());
+    if (SettingsTile *t = tile(QStringLiteral("settings_usage")))
+        t->setTexts(texts->statsTitle(), QString());
+    if (SettingsTile *t = tile(QStringLiteral("settings_replay_tour")))
+        t->setTexts(texts->onboardingReplayTitle(), texts->onboardingReplaySubtitle());
+    if (SettingsTile *t = tile(QStringLiteral("settings_logs")))
+        t->setTexts(texts->logs(), texts->logsDesc());
+    if (SettingsTile *t = tile(QStringLiteral("settings_licenses")))
+        t->setTexts(texts->licenses(), QString());
+    if (m_version) {
+        m_version->setTitle(texts->version());
+        const QString version = AppVersion::fromUserAgent(UserAgent::value());
+        m_versionValue->setText(version);
+        m_version->setAccessibleDescription(version);
+    }
     refreshTunnel();
     refreshLock();
     refreshTheme();
@@ -319,35 +368,41 @@ void AppSettingsScreen::refreshTunnel()
 {
     const auto texts = AppLocalizations::current();
     const TunnelProvider &tunnel = m_scope.tunnel();
-    tile(QStringLiteral("settings_vpn_mode"))->setChecked(tunnel.desktopVpnEnabled());
-    tile(QStringLiteral("settings_auto_connect"))->setChecked(tunnel.autoConnect());
-    tile(QStringLiteral("settings_autostart"))->setChecked(tunnel.autostart());
-    tile(QStringLiteral("settings_kill_switch"))->setChecked(tunnel.killSwitch());
-    tile(QStringLiteral("settings_system_kill_switch"))->setChecked(tunnel.systemKillSwitch());
-    tile(QStringLiteral("settings_fingerprint"))
-        ->setTexts(texts->fingerprintOverride(),
-                   fingerprintLabel(*texts, tunnel.tlsFingerprintOverride()),
-                   texts->helpTlsFingerprintBody(), texts->helpTlsFingerprintWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_vpn_mode")))
+        t->setChecked(tunnel.desktopVpnEnabled());
+    if (SettingsTile *t = tile(QStringLiteral("settings_auto_connect")))
+        t->setChecked(tunnel.autoConnect());
+    if (SettingsTile *t = tile(QStringLiteral("settings_autostart")))
+        t->setChecked(tunnel.autostart());
+    if (SettingsTile *t = tile(QStringLiteral("settings_kill_switch")))
+        t->setChecked(tunnel.killSwitch());
+    if (SettingsTile *t = tile(QStringLiteral("settings_system_kill_switch")))
+        t->setChecked(tunnel.systemKillSwitch());
+    if (SettingsTile *t = tile(QStringLiteral("settings_fingerprint")))
+        t->setTexts(texts->fingerprintOverride(),
+                    fingerprintLabel(*texts, tunnel.tlsFingerprintOverride()),
+                    texts->helpTlsFingerprintBody(), texts->helpTlsFingerprintWhen());
 }
 
 void AppSettingsScreen::refreshLock()
 {
     const auto texts = AppLocalizations::current();
-    tile(QStringLiteral("settings_app_lock"))
-        ->setTexts(texts->lockAppLock(),
-                   m_scope.lock().hasPin() ? texts->lockAppLockOn() : texts->lockAppLockDesc(),
-                   texts->helpAppLockBody(), texts->helpAppLockWhen());
+    if (SettingsTile *t = tile(QStringLiteral("settings_app_lock")))
+        t->setTexts(texts->lockAppLock(),
+                    m_scope.lock().hasPin() ? texts->lockAppLockOn() : texts->lockAppLockDesc(),
+                    texts->helpAppLockBody(), texts->helpAppLockWhen());
 }
 
 void AppSettingsScreen::refreshTheme()
 {
-    tile(QStringLiteral("settings_theme"))
-        ->setValue(themeLabel(*AppLocalizations::current(), m_scope.theme().mode()));
+    if (SettingsTile *t = tile(QStringLiteral("settings_theme")))
+        t->setValue(themeLabel(*AppLocalizations::current(), m_scope.theme().mode()));
 }
 
 void AppSettingsScreen::refreshLocale()
 {
-    tile(QStringLiteral("settings_language"))->setValue(m_scope.locale().currentDisplayName());
+    if (SettingsTile *t = tile(QStringLiteral("settings_language")))
+        t->setValue(m_scope.locale().currentDisplayName());
 }
 
 void AppSettingsScreen::changeEvent(QEvent *event)
@@ -458,24 +513,26 @@ QCoro::Task<void> AppSettingsScreen::pushPage(QWidget *page)
     co_await std::move(pushed);
 }
 
+// The pages are built inside the stack, so they are styled once instead of again when pushed.
 QCoro::Task<void> AppSettingsScreen::openSecurity()
 {
-    return pushPage(new SecuritySettingsScreen(m_scope.lock()));
+    return pushPage(new SecuritySettingsScreen(m_scope.lock(), Navigator::of(this)));
 }
 
 QCoro::Task<void> AppSettingsScreen::openLogs()
 {
-    return pushPage(new LogScreen);
+    return pushPage(new LogScreen(Navigator::of(this)));
 }
 
 QCoro::Task<void> AppSettingsScreen::openSpeedTest()
 {
-    return pushPage(new SpeedTestScreen(m_scope.tunnel(), m_scope.preferences()));
+    return pushPage(
+        new SpeedTestScreen(m_scope.tunnel(), m_scope.preferences(), {}, {}, Navigator::of(this)));
 }
 
 QCoro::Task<void> AppSettingsScreen::openUsage()
 {
-    return pushPage(new StatsScreen(m_scope.account()));
+    return pushPage(new StatsScreen(m_scope.account(), Navigator::of(this)));
 }
 
 QCoro::Task<void> AppSettingsScreen::openLicenses()

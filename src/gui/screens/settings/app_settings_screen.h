@@ -1,24 +1,28 @@
 #pragma once
 
+#include "screens/settings/settings_tile.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 
 class AppScope;
+class Card;
 class CheckUpdatesTile;
 class Label;
 class ListTile;
 class NetworkSettingsSection;
 class SectionHeader;
-class SettingsTile;
 class ThemeProvider;
 class LocaleProvider;
 class TunnelProvider;
+class QVBoxLayout;
 
 // The settings tab: every setting of the client that is not an account matter, in one
 // scrolling list of cards. It keeps no state: each row shows its holder and follows its
-// changes, and every control stays usable whatever the tunnel does.
+// changes, and every control stays usable whatever the tunnel does. It is built over its first
+// turns, from the top down (StagedBuild): the rows below the first frame are null until then.
 class AppSettingsScreen final : public QWidget
 {
     Q_OBJECT
@@ -47,6 +51,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void section(const QString &name, bool captioned = true);
+    Card *card(const QString &name);
+    SettingsTile *addTile(Card *card, SettingsTile::Kind kind, const QString &name,
+                          const QString &icon);
+    void buildConnectionAndSecurity();
+    void buildNetworkToAdvanced();
+    void buildDiagnosticsToAbout();
+    void orderTabs();
     void retranslate();
     void refreshTunnel();
     void refreshLock();
@@ -57,11 +69,12 @@ private:
 
     AppScope &m_scope;
     std::function<QCoro::Task<void>()> m_onReplayTour;
-    Label *m_title;
+    QVBoxLayout *m_column = nullptr;
+    Label *m_title = nullptr;
     QList<SectionHeader *> m_headers;
     QList<SettingsTile *> m_tiles;
-    NetworkSettingsSection *m_network;
-    CheckUpdatesTile *m_updates;
-    ListTile *m_version;
-    Label *m_versionValue;
+    NetworkSettingsSection *m_network = nullptr;
+    CheckUpdatesTile *m_updates = nullptr;
+    ListTile *m_version = nullptr;
+    Label *m_versionValue = nullptr;
 };
