@@ -155,6 +155,8 @@ int main(int argc, char **argv)
     QStringList series;
     // Each step's longest stall over all walks, in the walk's order.
     QList<std::pair<QString, double>> stalls;
+    // And the same in the main thread's CPU time, which other load on the machine does not inflate.
+    QHash<QString, double> cpuStalls;
     int failedWalks = 0;
     {
         ClientWalk walk(rig);
@@ -177,6 +179,7 @@ int main(int argc, char **argv)
             for (const QString &problem : problems)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
             for (const ClientWalk::StepFigures &step : walk.steps()) {
+                cpuStalls[step.name] = std::max(cpuStalls.value(step.name), step.cpuStallMs);
                 auto known = std::find_if(stalls.begin(), stalls.end(),
                                           [&step](const auto &s) { return s.first == step.name; });
                 if (known == stalls.end())
@@ -205,10 +208,11 @@ int main(int argc, char **argv)
                     heapInUseMb() - firstHeap);
         std::printf("walks with problems: %d of %d\n", failedWalks, walks);
         std::printf("longest main-thread stall of each step over all walks (goal: none above 16 "
-                    "ms outside network waits):\n");
+                    "ms outside network waits), and in brackets the most main-thread CPU time of "
+                    "one turn:\n");
         double worstStall = 0;
         for (const auto &[name, ms] : std::as_const(stalls)) {
-            std::printf("  %7.1f ms %s%s\n", ms, qPrintable(name),
+            std::printf("  %7.1f ms (%5.1f) %s%s\n", ms, cpuStalls.value(name), qPrintable(name),
                         ms > 16.0 ? "  (above 16 ms)" : "");
             worstStall = std::max(worstStall, ms);
         }

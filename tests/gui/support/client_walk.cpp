@@ -152,7 +152,7 @@ void ClientWalk::step(const QString &name, const StepBody &body, const QStringLi
     clock.start();
     const QString failure = body();
     QCoreApplication::processEvents(); // a stall that ends the step still counts
-    m_steps.append({name, clock.elapsed(), m_stalls->worstMs()});
+    m_steps.append({name, clock.elapsed(), m_stalls->worstMs(), m_stalls->worstCpuMs()});
     if (!failure.isEmpty())
         m_problems.append(name + QStringLiteral(": ") + failure);
 

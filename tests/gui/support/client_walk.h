@@ -28,6 +28,7 @@ public:
         QString name;
         qint64 ms = 0;
         double stallMs = 0;
+        double cpuStallMs = 0; // the stall in the main thread's own CPU time
     };
 
     explicit ClientWalk(AppScopeRig &rig);
