@@ -107,10 +107,14 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
 
     connect(&m_scope.account(), &AccountProvider::changed, this, &AccountScreen::refresh);
     connect(&m_scope.support(), &SupportProvider::changed, this, &AccountScreen::refresh);
-    // What fills the first frame comes now, the rest a section a turn.
+    // The head of the tab comes now, the rest a section a turn.
     buildTop();
     refresh();
     new StagedBuild({[this] {
+                         buildSubscription();
+                         refresh();
+                     },
+                     [this] {
                          buildFeatures();
                          refresh();
                      },
@@ -173,7 +177,10 @@ void AccountScreen::buildTop()
     m_idSection = section(m_idCaption, rowsCard({idRow}));
     place(m_idSection);
     connect(m_copy, &IconButton::clicked, this, &AccountScreen::_copyAccountNumber);
+}
 
+void AccountScreen::buildSubscription()
+{
     AppScope *app = &m_scope;
     AccountRow *subscription =
         pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
@@ -343,7 +350,8 @@ void AccountScreen::refresh()
     m_number->setText(number);
     m_idSection->setVisible(!number.isEmpty());
     // The keyboard starts at the top: the number's copy button, else the first row.
-    setFocusProxy(number.isEmpty() ? static_cast<QWidget *>(m_rows.first()) : m_copy);
+    QWidget *firstRow = m_rows.isEmpty() ? nullptr : m_rows.first();
+    setFocusProxy(number.isEmpty() ? firstRow : m_copy);
     // The sections further down may not be built yet.
     if (m_methodsSection)
         m_methodsSection->setVisible(hasAnyLoginMethod(me));
@@ -365,7 +373,8 @@ void AccountScreen::retranslate()
     m_idCaption->setText(texts->accAccountId());
     m_numberHint->setText(texts->accCallSupportNumber());
     m_copy->setLabel(texts->copy());
-    m_subscriptionCaption->setText(texts->subscription());
+    if (m_subscriptionCaption)
+        m_subscriptionCaption->setText(texts->subscription());
     if (m_methodsCaption)
         m_methodsCaption->setText(texts->accLoginMethods());
     if (m_legalCaption)

@@ -67,6 +67,7 @@ private:
     void retranslate();
     void place(QWidget *section);
     void buildTop();
+    void buildSubscription();
     void buildFeatures();
     void buildMethodsAndLegal();
     void buildActions();

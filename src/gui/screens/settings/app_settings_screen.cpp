@@ -123,15 +123,21 @@ AppSettingsScreen::AppSettingsScreen(AppScope &scope,
     connect(&scope.lock(), &LockProvider::changed, this, &AppSettingsScreen::refreshLock);
     connect(&scope.theme(), &ThemeProvider::changed, this, &AppSettingsScreen::refreshTheme);
     connect(&scope.locale(), &LocaleProvider::changed, this, &AppSettingsScreen::refreshLocale);
-    // What fills the first frame comes now, the rest a few sections a turn.
-    buildConnectionAndSecurity();
+    // The first card comes now, the rest a card or two a turn.
+    buildConnection();
     retranslate();
-    new StagedBuild({[this] {
-                         buildNetworkToAdvanced();
-                         retranslate();
-                     },
+    const auto stage = [this](void (AppSettingsScreen::*build)()) {
+        return [this, build] {
+            (this->*build)();
+            retranslate();
+        };
+    };
+    new StagedBuild({stage(&AppSettingsScreen::buildSecurity),
+                     stage(&AppSettingsScreen::buildNetwork),
+                     stage(&AppSettingsScreen::buildAppearanceAndAdvanced),
+                     stage(&AppSettingsScreen::buildDiagnosticsAndTour),
                      [this] {
-                         buildDiagnosticsToAbout();
+                         buildAbout();
                          retranslate();
                          orderTabs();
                      }},
@@ -167,7 +173,7 @@ SettingsTile *AppSettingsScreen::addTile(Card *card, SettingsTile::Kind kind, co
     return tile;
 }
 
-void AppSettingsScreen::buildConnectionAndSecurity()
+void AppSettingsScreen::buildConnection()
 {
     using Kind = SettingsTile::Kind;
     TunnelProvider &tunnel = m_scope.tunnel();
@@ -179,7 +185,22 @@ void AppSettingsScreen::buildConnectionAndSecurity()
         connection, Kind::toggle, QStringLiteral("settings_auto_connect"), QStringLiteral("flash"));
     SettingsTile *autostart = addTile(
         connection, Kind::toggle, QStringLiteral("settings_autostart"), QStringLiteral("power"));
+    connect(vpnMode, &SettingsTile::toggled, this,
+            [&tunnel](bool on) { tunnel.setDesktopVpnEnabled(on); });
+    connect(autoConnect, &SettingsTile::toggled, this, [&tunnel](bool on) {
+        startDetached(tunnel.setAutoConnect(on), QStringLiteral("auto-connect"));
+    });
+    connect(autostart, &SettingsTile::toggled, this, [&tunnel](bool on) {
+        startDetached(tunnel.setAutostart(on), QStringLiteral("start with the system"));
+    });
+    // The window's first focus on this tab: the first setting.
+    setFocusProxy(vpnMode->toggle());
+}
 
+void AppSettingsScreen::buildSecurity()
+{
+    using Kind = SettingsTile::Kind;
+    TunnelProvider &tunnel = m_scope.tunnel();
     section(QStringLiteral("settings_security"));
     Card *security = card(QStringLiteral("settings_security_card"));
     SettingsTile *killSwitch = addTile(
@@ -190,14 +211,6 @@ void AppSettingsScreen::buildConnectionAndSecurity()
     SettingsTile *appLock =
         addTile(security, Kind::link, QStringLiteral("settings_app_lock"), QStringLiteral("lock"));
 
-    connect(vpnMode, &SettingsTile::toggled, this,
-            [&tunnel](bool on) { tunnel.setDesktopVpnEnabled(on); });
-    connect(autoConnect, &SettingsTile::toggled, this, [&tunnel](bool on) {
-        startDetached(tunnel.setAutoConnect(on), QStringLiteral("auto-connect"));
-    });
-    connect(autostart, &SettingsTile::toggled, this, [&tunnel](bool on) {
-        startDetached(tunnel.setAutostart(on), QStringLiteral("start with the system"));
-    });
     connect(killSwitch, &SettingsTile::toggled, this, [&tunnel](bool on) {
         startDetached(tunnel.setKillSwitch(on), QStringLiteral("kill switch"));
     });
@@ -206,17 +219,18 @@ void AppSettingsScreen::buildConnectionAndSecurity()
     });
     connect(appLock, &SettingsTile::activated, this,
             [this] { startDetached(openSecurity(), QStringLiteral("security settings")); });
-    // The window's first focus on this tab: the first setting.
-    setFocusProxy(vpnMode->toggle());
 }
 
-void AppSettingsScreen::buildNetworkToAdvanced()
+void AppSettingsScreen::buildNetwork()
 {
-    using Kind = SettingsTile::Kind;
     section(QStringLiteral("settings_network"));
     m_network = new NetworkSettingsSection(m_scope.tunnel());
     m_column->addWidget(m_network);
+}
 
+void AppSettingsScreen::buildAppearanceAndAdvanced()
+{
+    using Kind = SettingsTile::Kind;
     section(QStringLiteral("settings_appearance"));
     Card *appearance = card(QStringLiteral("settings_appearance_card"));
     SettingsTile *themeRow = addTile(appearance, Kind::link, QStringLiteral("settings_theme"),
@@ -242,7 +256,7 @@ void AppSettingsScreen::buildNetworkToAdvanced()
     });
 }
 
-void AppSettingsScreen::buildDiagnosticsToAbout()
+void AppSettingsScreen::buildDiagnosticsAndTour()
 {
     using Kind = SettingsTile::Kind;
     section(QStringLiteral("settings_diagnostics"));
@@ -256,7 +270,17 @@ void AppSettingsScreen::buildDiagnosticsToAbout()
     Card *tour = card(QStringLiteral("settings_tour_card"));
     SettingsTile *replay =
         addTile(tour, Kind::link, QStringLiteral("settings_replay_tour"), QStringLiteral("replay"));
+    connect(speedTest, &SettingsTile::activated, this,
+            [this] { startDetached(openSpeedTest(), QStringLiteral("speed test")); });
+    connect(usage, &SettingsTile::activated, this,
+            [this] { startDetached(openUsage(), QStringLiteral("usage")); });
+    connect(replay, &SettingsTile::activated, this,
+            [this] { startDetached(_replayTour(), QStringLiteral("tour replay")); });
+}
 
+void AppSettingsScreen::buildAbout()
+{
+    using Kind = SettingsTile::Kind;
     section(QStringLiteral("settings_about"));
     Card *about = card(QStringLiteral("settings_about_card"));
     m_version = new ListTile(QString(), QString(), QStringLiteral("info"));
@@ -276,12 +300,6 @@ void AppSettingsScreen::buildDiagnosticsToAbout()
         addTile(about, Kind::link, QStringLiteral("settings_licenses"), QStringLiteral("award"));
     m_column->addStretch(1);
 
-    connect(speedTest, &SettingsTile::activated, this,
-            [this] { startDetached(openSpeedTest(), QStringLiteral("speed test")); });
-    connect(usage, &SettingsTile::activated, this,
-            [this] { startDetached(openUsage(), QStringLiteral("usage")); });
-    connect(replay, &SettingsTile::activated, this,
-            [this] { startDetached(_replayTour(), QStringLiteral("tour replay")); });
     connect(logs, &SettingsTile::activated, this,
             [this] { startDetached(openLogs(), QStringLiteral("log viewer")); });
     connect(licenses, &SettingsTile::activated, this,

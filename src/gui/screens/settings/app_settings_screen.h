@@ -55,9 +55,12 @@ private:
     Card *card(const QString &name);
     SettingsTile *addTile(Card *card, SettingsTile::Kind kind, const QString &name,
                           const QString &icon);
-    void buildConnectionAndSecurity();
-    void buildNetworkToAdvanced();
-    void buildDiagnosticsToAbout();
+    void buildConnection();
+    void buildSecurity();
+    void buildNetwork();
+    void buildAppearanceAndAdvanced();
+    void buildDiagnosticsAndTour();
+    void buildAbout();
     void orderTabs();
     void retranslate();
     void refreshTunnel();
