@@ -14,16 +14,48 @@
 class StallMeter final : public QObject
 {
 public:
+    // The rig's own work on the main thread (looking for a control, checking what is shown) is
+    // not the client's: while one of these lives, its time is left out of the tick it falls in.
+    class Unmetered final
+    {
+    public:
+        explicit Unmetered(StallMeter *meter)
+            : m_meter(meter && meter->m_unmeteredDepth++ == 0 ? meter : nullptr)
+            , m_wall(m_meter ? m_meter->m_clock.nsecsElapsed() : 0)
+            , m_cpu(m_meter ? threadCpuNs() : 0)
+            , m_nested(meter)
+        {
+        }
+        ~Unmetered()
+        {
+            if (m_meter) {
+                m_meter->m_unmeteredWall += m_meter->m_clock.nsecsElapsed() - m_wall;
+                m_meter->m_unmeteredCpu += threadCpuNs() - m_cpu;
+            }
+            if (m_nested)
+                --m_nested->m_unmeteredDepth;
+        }
+        Q_DISABLE_COPY_MOVE(Unmetered)
+
+    private:
+        StallMeter *m_meter;
+        qint64 m_wall;
+        qint64 m_cpu;
+        StallMeter *m_nested;
+    };
+
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last - 1'000'000);
+            m_worst = std::max(m_worst, now - m_last - 1'000'000 - m_unmeteredWall);
             m_last = now;
             const qint64 cpu = threadCpuNs();
-            m_worstCpu = std::max(m_worstCpu, cpu - m_lastCpu);
+            m_worstCpu = std::max(m_worstCpu, cpu - m_lastCpu - m_unmeteredCpu);
             m_lastCpu = cpu;
+            m_unmeteredWall = 0;
+            m_unmeteredCpu = 0;
         });
         m_clock.start();
         m_lastCpu = threadCpuNs();
@@ -37,6 +69,8 @@ public:
         m_last = m_clock.nsecsElapsed();
         m_worstCpu = 0;
         m_lastCpu = threadCpuNs();
+        m_unmeteredWall = 0;
+        m_unmeteredCpu = 0;
     }
     double worstMs() const { return double(m_worst) / 1e6; }
     double worstCpuMs() const { return double(m_worstCpu) / 1e6; }
@@ -55,4 +89,7 @@ private:
     qint64 m_worst = 0;
     qint64 m_lastCpu = 0;
     qint64 m_worstCpu = 0;
+    int m_unmeteredDepth = 0;
+    qint64 m_unmeteredWall = 0;
+    qint64 m_unmeteredCpu = 0;
 };

@@ -176,6 +176,7 @@ void ClientWalk::step(const QString &name, const StepBody &body, const QStringLi
 
 void ClientWalk::inspectShown(const QString &stepName)
 {
+    const StallMeter::Unmetered rigWork(m_stalls.get());
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
             continue;
@@ -204,6 +205,7 @@ void ClientWalk::inspectShown(const QString &stepName)
 
 QWidget *ClientWalk::find(const QString &objectName) const
 {
+    const StallMeter::Unmetered rigWork(m_stalls.get());
     QWidget *scrolledAway = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
@@ -291,7 +293,11 @@ QString ClientWalk::typeInto(const QString &objectName, const QString &text)
     w->setFocus(Qt::TabFocusReason);
     if (auto *edit = qobject_cast<QLineEdit *>(w))
         edit->clear();
-    QTest::keyClicks(w, text);
+    // A key a turn, as from a person typing, so that each key's work is measured on its own.
+    for (const QChar c : text) {
+        QTest::keyClicks(w, QString(c));
+        QCoreApplication::processEvents();
+    }
     return {};
 }
 
