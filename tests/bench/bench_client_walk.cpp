@@ -164,9 +164,11 @@ int main(int argc, char **argv)
             const QStringList problems = walk.walk();
             // The simulator's request journal, the stand-in core's call journal (it keeps the
             // last 10000 calls with their arguments, configurations included), the core's
-            // console and what the fakes record (secure store calls, split-tunnel pushes, name
-            // lookups, window channel calls, prompts) are the rig's, not the client's: keep them
-            // out of the figures.
+            // console, what the fakes record (secure store calls, split-tunnel pushes, name
+            // lookups, window channel calls, prompts) and the client log, which the walk reads
+            // back whole at every step, are the rig's, not the client's: keep them out of the
+            // figures.
+            rig.log.clear();
             rig.sim.clearJournal();
             rig.core.clearJournal();
             rig.console.clear();
