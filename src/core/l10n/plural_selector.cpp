@@ -3,6 +3,8 @@
 #include <unicode/upluralrules.h>
 #include <unicode/ustring.h>
 
+#include <QHash>
+
 #include <array>
 #include <memory>
 #include <string_view>
@@ -23,18 +25,35 @@ PluralCategory categoryFromKeyword(const char *keyword)
         return PluralCategory::Many;
     return PluralCategory::Other;
 }
+
+using RulesPtr = std::unique_ptr<UPluralRules, decltype(&uplrules_close)>;
+
+// Opening a language's rules costs far more than a lookup, and screens ask on every refresh:
+// each thread keeps the rules it has opened (null for a language ICU does not know).
+UPluralRules *rulesFor(const QString &localeName)
+{
+    thread_local QHash<QString, std::shared_ptr<UPluralRules>> opened;
+    auto it = opened.constFind(localeName);
+    if (it == opened.constEnd()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray locale = localeName.toUtf8();
+        RulesPtr rules(uplrules_open(locale.constData(), &status), &uplrules_close);
+        if (U_FAILURE(status))
+            rules.reset();
+        it = opened.insert(localeName, std::shared_ptr<UPluralRules>(std::move(rules)));
+    }
+    return it->get();
+}
 } // namespace
 
 PluralCategory PluralSelector::cardinalCategory(int count, const QString &localeName)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const QByteArray locale = localeName.toUtf8();
-    const std::unique_ptr<UPluralRules, decltype(&uplrules_close)> rules(
-        uplrules_open(locale.constData(), &status), &uplrules_close);
-    if (U_FAILURE(status) || !rules)
+    UPluralRules *rules = rulesFor(localeName);
+    if (!rules)
         return PluralCategory::Other;
+    UErrorCode status = U_ZERO_ERROR;
     std::array<UChar, 16> keyword{};
-    const int32_t length = uplrules_select(rules.get(), static_cast<double>(count), keyword.data(),
+    const int32_t length = uplrules_select(rules, static_cast<double>(count), keyword.data(),
                                            static_cast<int32_t>(keyword.size()), &status);
     if (U_FAILURE(status) || length <= 0 || length >= static_cast<int32_t>(keyword.size()))
         return PluralCategory::Other;
