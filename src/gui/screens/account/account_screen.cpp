@@ -45,22 +45,26 @@
 namespace {
 constexpr int kColumn = 720;
 
-// A card of rows one under another, a thin divider between two rows.
-Card *rowsCard(const QList<QWidget *> &rows)
+// Appends `row` to a card of rows, after a divider when it is not the first.
+void addRow(Card *card, QWidget *row)
+{
+    if (card->body()->count() > 0)
+        card->body()->addWidget(new Divider);
+    card->body()->addWidget(row);
+}
+
+// A card for rows one under another (addRow), a thin divider between two rows.
+Card *rowsCard()
 {
     auto *card = new Card;
     const Spacing &s = Theme::current().spacing;
     card->body()->setContentsMargins(0, s.xs, 0, s.xs);
     card->body()->setSpacing(0);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            card->body()->addWidget(new Divider);
-        card->body()->addWidget(rows[i]);
-    }
     return card;
 }
 
-// A caption over its card, as one section that shows and hides together.
+// A caption over its card, as one section that shows and hides together. Each part is placed
+// before it is filled: a widget moved under a new parent is styled again, all that is in it too.
 QWidget *section(SectionHeader *caption, QWidget *card)
 {
     auto *box = new QWidget;
@@ -69,7 +73,8 @@ QWidget *section(SectionHeader *caption, QWidget *card)
     column->setSpacing(Theme::current().spacing.sm);
     caption->setContentsMargins(0, 0, 0, 0);
     column->addWidget(caption);
-    column->addWidget(card);
+    if (card)
+        column->addWidget(card);
     return box;
 }
 } // namespace
@@ -110,23 +115,22 @@ AccountScreen::AccountScreen(AppScope &scope, std::function<QWidget *()> usagePa
     // The head of the tab comes now, the rest a section a turn.
     buildTop();
     refresh();
-    new StagedBuild({[this] {
-                         buildSubscription();
-                         refresh();
-                     },
-                     [this] {
-                         buildFeatures();
-                         refresh();
-                     },
-                     [this] {
-                         buildMethodsAndLegal();
-                         refresh();
-                     },
-                     [this] {
-                         buildActions();
-                         refresh();
-                     }},
-                    this);
+    // Each stage with its layout and first paint fits in a frame.
+    QList<StagedBuild::Stage> stages{[this] { buildSubscription(); },
+                                     [this] { buildFeatures(0); },
+                                     [this] { buildFeatures(1); },
+                                     [this] { buildMethods(); },
+                                     [this] { buildLegal(); },
+                                     [this] {
+                                         buildActions();
+                                     }};
+    for (StagedBuild::Stage &stage : stages) {
+        stage = [this, build = std::move(stage)] {
+            build();
+            refresh();
+        };
+    }
+    new StagedBuild(std::move(stages), this);
 }
 
 void AccountScreen::place(QWidget *section)
@@ -163,56 +167,65 @@ void AccountScreen::buildTop()
     m_number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_numberHint->setWordWrap(true);
     m_copy->setObjectName(QStringLiteral("account_copy_number"));
+    Card *idCard = rowsCard();
+    m_idSection = section(m_idCaption, idCard);
+    place(m_idSection);
     auto *idRow = new QWidget;
+    addRow(idCard, idRow);
     auto *idLayout = new QHBoxLayout(idRow);
     idLayout->setContentsMargins(s.lg, s.md, s.sm, s.md);
     idLayout->setSpacing(s.lg);
     idLayout->addWidget(new IconLabel(QStringLiteral("tag"), 24, Inks::muted), 0, Qt::AlignVCenter);
     auto *idTexts = new QVBoxLayout;
+    idLayout->addLayout(idTexts, 1);
     idTexts->setSpacing(s.xxs);
     idTexts->addWidget(m_number);
     idTexts->addWidget(m_numberHint);
-    idLayout->addLayout(idTexts, 1);
     idLayout->addWidget(m_copy, 0, Qt::AlignVCenter);
-    m_idSection = section(m_idCaption, rowsCard({idRow}));
-    place(m_idSection);
     connect(m_copy, &IconButton::clicked, this, &AccountScreen::_copyAccountNumber);
 }
 
 void AccountScreen::buildSubscription()
 {
     AppScope *app = &m_scope;
-    AccountRow *subscription =
-        pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
-                [app](QWidget *stack) { return new SubscriptionScreen(*app, stack); });
-    AccountRow *referral =
-        pageRow(QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
-                [app](QWidget *stack) { return new ReferralScreen(*app, stack); });
-    AccountRow *referralStats =
-        pageRow(QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
-                [app](QWidget *stack) { return new ReferralStatsScreen(*app, stack); });
     m_subscriptionCaption = new SectionHeader(QString());
-    place(section(m_subscriptionCaption, rowsCard({subscription, referral, referralStats})));
+    Card *card = rowsCard();
+    place(section(m_subscriptionCaption, card));
+    addRow(card, pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
+                         [app](QWidget *stack) { return new SubscriptionScreen(*app, stack); }));
+    addRow(card, pageRow(QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
+                         [app](QWidget *stack) { return new ReferralScreen(*app, stack); }));
+    addRow(card, pageRow(QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
+                         [app](QWidget *stack) { return new ReferralStatsScreen(*app, stack); }));
 }
 
-void AccountScreen::buildFeatures()
+void AccountScreen::buildFeatures(int half)
 {
     const Spacing &s = Theme::current().spacing;
     AppScope *app = &m_scope;
-    QList<QWidget *> features;
-    if (m_usagePage)
-        features.append(pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"),
-                                [usage = m_usagePage](QWidget *) { return usage(); }));
-    features.append(pageRow(QStringLiteral("devices"), QStringLiteral("account_devices"),
-                            [app](QWidget *stack) { return new DevicesScreen(*app, stack); }));
-    features.append(pageRow(QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
-                            [app](QWidget *stack) { return new SessionsScreen(*app, stack); }));
-    features.append(pageRow(QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
-                            [app](QWidget *stack) {
-                                return new QrLinkDeviceScreen(app->account(), nullptr, {}, stack);
-                            }));
-    features.append(pageRow(QStringLiteral("support_agent"), QStringLiteral("account_support"),
-                            [app](QWidget *stack) { return new SupportScreen(*app, stack); }));
+    if (half == 0) {
+        m_featuresCard = rowsCard();
+        place(m_featuresCard);
+        if (m_usagePage)
+            addRow(m_featuresCard,
+                   pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"),
+                           [usage = m_usagePage](QWidget *) { return usage(); }));
+        addRow(m_featuresCard,
+               pageRow(QStringLiteral("devices"), QStringLiteral("account_devices"),
+                       [app](QWidget *stack) { return new DevicesScreen(*app, stack); }));
+        addRow(m_featuresCard,
+               pageRow(QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
+                       [app](QWidget *stack) { return new SessionsScreen(*app, stack); }));
+        return;
+    }
+    addRow(m_featuresCard, pageRow(QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
+                                   [app](QWidget *stack) {
+                                       return new QrLinkDeviceScreen(app->account(), nullptr, {},
+                                                                     stack);
+                                   }));
+    addRow(m_featuresCard,
+           pageRow(QStringLiteral("support_agent"), QStringLiteral("account_support"),
+                   [app](QWidget *stack) { return new SupportScreen(*app, stack); }));
     // The tickets row waits for its page, so it is wired apart from the others.
     auto *tickets = new AccountRow(QStringLiteral("forum"), Inks::muted);
     tickets->setObjectName(QStringLiteral("account_tickets"));
@@ -230,11 +243,10 @@ void AccountScreen::buildFeatures()
     connect(tickets, &AccountRow::clicked, this,
             [this] { startDetached(_openTickets(), QStringLiteral("[account] tickets")); });
     m_rows.append(tickets);
-    features.append(tickets);
-    place(rowsCard(features));
+    addRow(m_featuresCard, tickets);
 }
 
-void AccountScreen::buildMethodsAndLegal()
+void AccountScreen::buildMethods()
 {
     m_methods = new AccountRow(QStringLiteral("lock"), Inks::muted);
     m_methods->setObjectName(QStringLiteral("account_login_methods"));
@@ -246,17 +258,25 @@ void AccountScreen::buildMethodsAndLegal()
     });
     m_rows.append(m_methods);
     m_methodsCaption = new SectionHeader(QString());
-    m_methodsSection = section(m_methodsCaption, rowsCard({m_methods}));
+    Card *card = rowsCard();
+    m_methodsSection = section(m_methodsCaption, card);
     place(m_methodsSection);
+    addRow(card, m_methods);
+}
 
+void AccountScreen::buildLegal()
+{
     m_legalCaption = new SectionHeader(QString());
-    m_legal = new LegalLinksCard(m_scope);
-    place(section(m_legalCaption, m_legal));
+    QWidget *box = section(m_legalCaption, nullptr);
+    place(box);
+    // Built under its section, so that its rows are styled once.
+    m_legal = new LegalLinksCard(m_scope, box);
+    box->layout()->addWidget(m_legal);
 }
 
 void AccountScreen::buildActions()
 {
-    m_actions = new AccountActionsCard(m_scope);
+    m_actions = new AccountActionsCard(m_scope, m_content);
     place(m_actions);
 
     QList<QWidget *> order{m_copy};

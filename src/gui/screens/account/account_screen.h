@@ -12,6 +12,7 @@ class AppLocalizations;
 class AccountRow;
 class AppScope;
 class Badge;
+class Card;
 class IconButton;
 class Label;
 class LegalLinksCard;
@@ -68,8 +69,10 @@ private:
     void place(QWidget *section);
     void buildTop();
     void buildSubscription();
-    void buildFeatures();
-    void buildMethodsAndLegal();
+    // The features card, its first rows and then the rest (`half` 0 and 1).
+    void buildFeatures(int half);
+    void buildMethods();
+    void buildLegal();
     void buildActions();
     AccountRow *pageRow(const QString &icon, const QString &name,
                         std::function<QWidget *(QWidget *stack)> page);
@@ -88,6 +91,7 @@ private:
     IconButton *m_copy = nullptr;
     SectionHeader *m_subscriptionCaption = nullptr;
     QWidget *m_methodsSection = nullptr;
+    Card *m_featuresCard = nullptr;
     SectionHeader *m_methodsCaption = nullptr;
     AccountRow *m_methods = nullptr;
     SectionHeader *m_legalCaption = nullptr;

@@ -46,7 +46,11 @@ LegalLinksCard::LegalLinksCard(AppScope &scope, QWidget *parent)
 {
     setObjectName(QStringLiteral("legal_links_card"));
     const Spacing &s = Theme::current().spacing;
+    // The card is placed before its rows, so that they are styled once.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new Card;
+    outer->addWidget(card);
     card->body()->setContentsMargins(0, s.xs, 0, s.xs);
     card->body()->setSpacing(0);
     card->body()->addWidget(m_email);
@@ -70,9 +74,6 @@ LegalLinksCard::LegalLinksCard(AppScope &scope, QWidget *parent)
         m_documents.append(row);
         order.append(row);
     }
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
     orderFocus(order);
 
     connect(&m_scope.brand(), &BrandProvider::changed, this, &LegalLinksCard::refresh);
