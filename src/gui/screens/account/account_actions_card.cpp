@@ -17,6 +17,7 @@
 #include "widgets/onboarding_anchors.h"
 #include "widgets/snack_bar_host.h"
 
+#include <QCoroTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -48,7 +49,11 @@ AccountActionsCard::AccountActionsCard(AppScope &scope, QWidget *parent)
     for (AccountRow *row : {m_sync, m_lock, m_signOut, m_delete})
         row->setClickable(true);
 
+    // The card is placed before its rows, so that they are styled once.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new Card;
+    outer->addWidget(card);
     card->body()->setContentsMargins(0, s.xs, 0, s.xs);
     card->body()->setSpacing(0);
     card->body()->addWidget(m_sync);
@@ -59,9 +64,6 @@ AccountActionsCard::AccountActionsCard(AppScope &scope, QWidget *parent)
     card->body()->addWidget(new Divider);
     // The delete row is a marked element of the screen under a fixed key.
     card->body()->addWidget(new OnboardingAnchor(QStringLiteral("account-delete"), m_delete));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
     orderFocus({m_sync, m_lock, m_signOut, m_delete});
 
     connect(m_sync, &AccountRow::clicked, this,
@@ -165,6 +167,10 @@ QCoro::Task<void> AccountActionsCard::_onSignOut()
         co_return;
     m_signingOut = true;
     refresh();
+    // The dialog goes away in a frame of its own; the tear-down and the sign-in screen follow.
+    co_await QCoro::sleepFor(0ms);
+    if (!self)
+        co_return;
     bool done = true;
     try {
         auto signingOut = performSignOut(m_scope.account(), m_scope.tunnel());
