@@ -15,6 +15,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/keyboard_focus.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/staged_build.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,10 +37,6 @@ SubscriptionScreen::SubscriptionScreen(AppScope &scope, QWidget *parent)
     , m_progress(new ProgressIndicator(36))
     , m_scroll(new QScrollArea)
     , m_pull(nullptr)
-    , m_status(new StatusCard(scope.account(), scope.clock()))
-    , m_promo(new PromoCard(scope.account(), [this] { return _refresh(); }))
-    , m_invite(new InviteCodeCard(scope.account(), [this] { return _refresh(); }))
-    , m_payments(new PaymentsCard)
 {
     setObjectName(QStringLiteral("subscription_screen"));
     setAutoFillBackground(true);
@@ -57,14 +54,10 @@ SubscriptionScreen::SubscriptionScreen(AppScope &scope, QWidget *parent)
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
 
     auto *column = new QWidget;
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    cards->setSpacing(s.md);
-    cards->addWidget(m_status);
-    cards->addWidget(m_promo);
-    cards->addWidget(m_invite);
-    cards->addWidget(m_payments);
-    cards->addStretch(1);
+    m_cards = new QVBoxLayout(column);
+    m_cards->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    m_cards->setSpacing(s.md);
+    m_cards->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("subscription_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -75,6 +68,7 @@ SubscriptionScreen::SubscriptionScreen(AppScope &scope, QWidget *parent)
     QSizePolicy policy = box->sizePolicy();
     policy.setHeightForWidth(true);
     box->setSizePolicy(policy);
+    // Placed before the cards are built in it, so that they are styled once.
     m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
 
@@ -92,14 +86,40 @@ SubscriptionScreen::SubscriptionScreen(AppScope &scope, QWidget *parent)
     };
     connect(m_reload, &IconButton::clicked, this, again);
     connect(m_pull, &PullToRefresh::pulled, this, again);
-    connect(m_status, &StatusCard::billingRequested, this,
-            [this] { startDetached(_openCabinet(), QStringLiteral("[subscription] billing")); });
-    orderFocus({m_appBar, m_status, m_promo, m_invite, m_payments});
     if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
         setFocusProxy(back);
     retranslate();
+    // The page opens on its progress while it loads: the cards come a turn each behind it.
+    m_build = new StagedBuild(
+        {[this] {
+             m_status = new StatusCard(m_scope.account(), m_scope.clock());
+             place(m_status);
+             connect(m_status, &StatusCard::billingRequested, this, [this] {
+                 startDetached(_openCabinet(), QStringLiteral("[subscription] billing"));
+             });
+         },
+         [this] {
+             m_promo = new PromoCard(m_scope.account(), [this] { return _refresh(); });
+             place(m_promo);
+         },
+         [this] {
+             m_invite = new InviteCodeCard(m_scope.account(), [this] { return _refresh(); });
+             place(m_invite);
+         },
+         [this] {
+             m_payments = new PaymentsCard;
+             place(m_payments);
+             orderFocus({m_appBar, m_status, m_promo, m_invite, m_payments});
+         }},
+        this);
     refresh();
     startDetached(_load(), QStringLiteral("[subscription] load"));
+}
+
+void SubscriptionScreen::place(QWidget *card)
+{
+    // Above the closing stretch, after the cards built before it.
+    m_cards->insertWidget(m_cards->count() - 1, card);
 }
 
 SubscriptionScreen::~SubscriptionScreen() = default;
@@ -166,6 +186,8 @@ void SubscriptionScreen::refresh()
     m_reload->setEnabled(!m_loading);
     if (m_loading)
         return;
+    // A load that ends before the cards are all built shows them all at once.
+    m_build->finish();
     // A load that found nothing shows as no subscription and no payments.
     const SubData data = m_data.value_or(SubData{});
     m_status->setSubscription(data.sub);

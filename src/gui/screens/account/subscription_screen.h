@@ -19,13 +19,16 @@ class PromoCard;
 class PullToRefresh;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
+class StagedBuild;
 class StatusCard;
 
 // Where the account stands with the service: the subscription or the free, trial or lapsed
 // state, promo and invite codes, and the latest payments. Plans are bought on the web site,
 // which the page opens signed in through the billing hand-off. Pulling the page down (or
 // Refresh) and every redeemed code load it again; the cards stay in place across a reload, so
-// that what a redemption said stays on screen.
+// that what a redemption said stays on screen. The cards are built over the page's first turns,
+// behind its progress (StagedBuild); they are null until then, and all there once a load ends.
 class SubscriptionScreen final : public QWidget
 {
     Q_OBJECT
@@ -66,6 +69,7 @@ protected:
 private:
     void retranslate();
     void refresh();
+    void place(QWidget *card);
 
     AppScope &m_scope;
     AppBar *m_appBar;
@@ -74,10 +78,12 @@ private:
     ProgressIndicator *m_progress;
     QScrollArea *m_scroll;
     PullToRefresh *m_pull;
-    StatusCard *m_status;
-    PromoCard *m_promo;
-    InviteCodeCard *m_invite;
-    PaymentsCard *m_payments;
+    QVBoxLayout *m_cards = nullptr;
+    StagedBuild *m_build = nullptr;
+    StatusCard *m_status = nullptr;
+    PromoCard *m_promo = nullptr;
+    InviteCodeCard *m_invite = nullptr;
+    PaymentsCard *m_payments = nullptr;
     bool m_loading = true;
     std::optional<SubData> m_data;
     quint64 m_generation = 0;
