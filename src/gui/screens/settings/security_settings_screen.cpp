@@ -69,7 +69,9 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     scroll->setWidget(canvas);
     outer->addWidget(scroll, 1);
 
+    // Each card is placed before it is filled, so that its rows are styled once.
     auto *lockCard = new Card;
+    column->addWidget(lockCard);
     lockCard->setObjectName(QStringLiteral("security-lock-card"));
     lockCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
     lockCard->body()->setSpacing(0);
@@ -77,6 +79,7 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     m_switch->setObjectName(QStringLiteral("security-app-lock-switch"));
     m_lockTile->setTrailing(m_switch);
     lockCard->body()->addWidget(m_lockTile);
+    lockCard->body()->addWidget(m_pinRows);
 
     auto *rows = new QVBoxLayout(m_pinRows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -90,8 +93,6 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     rows->addWidget(new BiometricTile(lock));
     rows->addWidget(new Divider);
     rows->addWidget(new PolicyTile(lock));
-    lockCard->body()->addWidget(m_pinRows);
-    column->addWidget(lockCard);
 
     column->addSpacing(theme.spacing.md);
     m_warning->setObjectName(QStringLiteral("security-no-recovery"));
@@ -101,10 +102,10 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     column->addSpacing(theme.spacing.xl);
 
     auto *connectCard = new Card;
+    column->addWidget(connectCard);
     connectCard->setObjectName(QStringLiteral("security-connect-card"));
     connectCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
     connectCard->body()->addWidget(new ConnectBiometricTile(lock));
-    column->addWidget(connectCard);
     column->addStretch(1);
 
     // The switch always shows the holder's value; flipping it only starts an action.

@@ -86,8 +86,23 @@ SupportScreen::SupportScreen(AppScope &scope, QWidget *parent)
     m_submit->setIconName(QStringLiteral("send"));
     m_busy = new ButtonBusyMark(m_submit);
 
+    // The page is placed and takes its scroll area before the form is built in it: each
+    // control is then styled once, under its final parent.
     auto *column = new QWidget;
     auto *form = new QVBoxLayout(column);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("support_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(new ContentBox(column, kColumn));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(scroll, 1);
+
     form->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
     form->setSpacing(0);
     form->addWidget(m_intro);
@@ -112,19 +127,6 @@ SupportScreen::SupportScreen(AppScope &scope, QWidget *parent)
     form->addSpacing(s.xl);
     form->addWidget(m_submit);
     form->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("support_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(new ContentBox(column, kColumn));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(scroll, 1);
 
     // Reading order: the title bar, then the form top to bottom; the form's first field takes
     // the first focus.

@@ -72,7 +72,16 @@ TicketThreadScreen::TicketThreadScreen(AppScope &scope, QString ticketId, QWidge
     m_reload->setObjectName(QStringLiteral("ticket_thread_reload"));
     m_appBar->addAction(m_reload);
 
+    // Built from the top down, each part placed before it is filled: a control is then styled
+    // once, under its final parent, instead of again each time its container is placed.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(m_body, 1);
+
     auto *loading = new QWidget;
+    m_body->addWidget(loading);
     auto *loadingColumn = new QVBoxLayout(loading);
     m_progress->setObjectName(QStringLiteral("ticket_thread_progress"));
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
@@ -80,9 +89,21 @@ TicketThreadScreen::TicketThreadScreen(AppScope &scope, QString ticketId, QWidge
     m_state->setObjectName(QStringLiteral("ticket_thread_state"));
     m_failedScroll = scrollOver(m_state, QStringLiteral("ticket_thread_failed_scroll"));
     m_failedPull = new PullToRefresh(m_failedScroll);
+    m_body->addWidget(m_failedScroll);
 
+    m_body->addWidget(m_conversationPage);
     auto *conversation = new QWidget;
     auto *column = new QVBoxLayout(conversation);
+    m_scroll = scrollOver(conversation, QStringLiteral("ticket_thread_scroll"));
+    m_pull = new PullToRefresh(m_scroll);
+    // The bottom bar stays in place under the scrolling conversation.
+    auto *page = new QVBoxLayout(m_conversationPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(m_scroll, 1);
+    page->addWidget(m_composer);
+    page->addWidget(m_closed);
+
     column->setContentsMargins(s.lg, s.md, s.lg, s.xl);
     column->setSpacing(s.md);
     column->addWidget(m_header);
@@ -92,32 +113,12 @@ TicketThreadScreen::TicketThreadScreen(AppScope &scope, QString ticketId, QWidge
     column->addSpacing(s.xl);
     column->addWidget(m_empty);
     auto *messages = new QWidget;
+    column->addWidget(messages);
     messages->setObjectName(QStringLiteral("ticket_thread_messages"));
     m_messages = new QVBoxLayout(messages);
     m_messages->setContentsMargins(0, 0, 0, 0);
     m_messages->setSpacing(s.sm + 2);
-    column->addWidget(messages);
     column->addStretch(1);
-    m_scroll = scrollOver(conversation, QStringLiteral("ticket_thread_scroll"));
-    m_pull = new PullToRefresh(m_scroll);
-
-    // The bottom bar stays in place under the scrolling conversation.
-    auto *page = new QVBoxLayout(m_conversationPage);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(m_scroll, 1);
-    page->addWidget(m_composer);
-    page->addWidget(m_closed);
-
-    m_body->addWidget(loading);
-    m_body->addWidget(m_failedScroll);
-    m_body->addWidget(m_conversationPage);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(m_body, 1);
 
     const auto reload = [this] {
         startDetached(_reload(), QStringLiteral("[support] thread reload"));
