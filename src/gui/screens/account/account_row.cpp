@@ -31,16 +31,19 @@ AccountRow::AccountRow(const QString &icon, Ink iconInk, QWidget *parent)
     const Spacing &s = Theme::current().spacing;
     m_row->setContentsMargins(s.lg, s.md, s.lg, s.md);
     m_row->setSpacing(s.lg);
+    // Each part is placed before it is filled: a widget moved under a new parent is styled
+    // again, all that is in it too.
     auto *lead = new QWidget;
+    m_row->addWidget(lead, 0, Qt::AlignVCenter);
     lead->setFixedSize(kIcon, kIcon);
     auto *leadLayout = new QHBoxLayout(lead);
     leadLayout->setContentsMargins(0, 0, 0, 0);
+    m_progress->hide();
     leadLayout->addWidget(m_icon, 0, Qt::AlignCenter);
     leadLayout->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_progress->hide();
-    m_row->addWidget(lead, 0, Qt::AlignVCenter);
 
     auto *texts = new QWidget;
+    m_row->addWidget(texts, 1);
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(s.xxs);
@@ -52,7 +55,6 @@ AccountRow::AccountRow(const QString &icon, Ink iconInk, QWidget *parent)
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addWidget(m_detail);
-    m_row->addWidget(texts, 1);
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     alignTexts();

@@ -191,12 +191,12 @@ void AccountScreen::buildSubscription()
     m_subscriptionCaption = new SectionHeader(QString());
     Card *card = rowsCard();
     place(section(m_subscriptionCaption, card));
-    addRow(card, pageRow(QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
-                         [app](QWidget *stack) { return new SubscriptionScreen(*app, stack); }));
-    addRow(card, pageRow(QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
-                         [app](QWidget *stack) { return new ReferralScreen(*app, stack); }));
-    addRow(card, pageRow(QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
-                         [app](QWidget *stack) { return new ReferralStatsScreen(*app, stack); }));
+    pageRow(card, QStringLiteral("credit_card"), QStringLiteral("account_subscription"),
+            [app](QWidget *stack) { return new SubscriptionScreen(*app, stack); });
+    pageRow(card, QStringLiteral("card_giftcard"), QStringLiteral("account_referral"),
+            [app](QWidget *stack) { return new ReferralScreen(*app, stack); });
+    pageRow(card, QStringLiteral("insights"), QStringLiteral("account_referral_stats"),
+            [app](QWidget *stack) { return new ReferralStatsScreen(*app, stack); });
 }
 
 void AccountScreen::buildFeatures(int half)
@@ -207,29 +207,26 @@ void AccountScreen::buildFeatures(int half)
         m_featuresCard = rowsCard();
         place(m_featuresCard);
         if (m_usagePage)
-            addRow(m_featuresCard,
-                   pageRow(QStringLiteral("data_usage"), QStringLiteral("account_usage"),
-                           [usage = m_usagePage](QWidget *) { return usage(); }));
-        addRow(m_featuresCard,
-               pageRow(QStringLiteral("devices"), QStringLiteral("account_devices"),
-                       [app](QWidget *stack) { return new DevicesScreen(*app, stack); }));
-        addRow(m_featuresCard,
-               pageRow(QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
-                       [app](QWidget *stack) { return new SessionsScreen(*app, stack); }));
+            pageRow(m_featuresCard, QStringLiteral("data_usage"), QStringLiteral("account_usage"),
+                    [usage = m_usagePage](QWidget *) { return usage(); });
+        pageRow(m_featuresCard, QStringLiteral("devices"), QStringLiteral("account_devices"),
+                [app](QWidget *stack) { return new DevicesScreen(*app, stack); });
+        pageRow(m_featuresCard, QStringLiteral("lock_clock"), QStringLiteral("account_sessions"),
+                [app](QWidget *stack) { return new SessionsScreen(*app, stack); });
         return;
     }
-    addRow(m_featuresCard, pageRow(QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
-                                   [app](QWidget *stack) {
-                                       return new QrLinkDeviceScreen(app->account(), nullptr, {},
-                                                                     stack);
-                                   }));
-    addRow(m_featuresCard,
-           pageRow(QStringLiteral("support_agent"), QStringLiteral("account_support"),
-                   [app](QWidget *stack) { return new SupportScreen(*app, stack); }));
+    pageRow(m_featuresCard, QStringLiteral("qr_code"), QStringLiteral("account_link_device"),
+            [app](QWidget *stack) {
+                return new QrLinkDeviceScreen(app->account(), nullptr, {}, stack);
+            });
+    pageRow(m_featuresCard, QStringLiteral("support_agent"), QStringLiteral("account_support"),
+            [app](QWidget *stack) { return new SupportScreen(*app, stack); });
     // The tickets row waits for its page, so it is wired apart from the others.
-    auto *tickets = new AccountRow(QStringLiteral("forum"), Inks::muted);
+    auto *tickets = new AccountRow(QStringLiteral("forum"), Inks::muted, m_featuresCard);
+    addRow(m_featuresCard, tickets);
     tickets->setObjectName(QStringLiteral("account_tickets"));
     auto *ticketsEnd = new QWidget;
+    tickets->setTrailing(ticketsEnd);
     auto *ticketsEndLayout = new QHBoxLayout(ticketsEnd);
     ticketsEndLayout->setContentsMargins(0, 0, 0, 0);
     ticketsEndLayout->setSpacing(s.sm);
@@ -238,17 +235,20 @@ void AccountScreen::buildFeatures(int half)
     ticketsEndLayout->addWidget(m_badge, 0, Qt::AlignVCenter);
     ticketsEndLayout->addWidget(new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted), 0,
                                 Qt::AlignVCenter);
-    tickets->setTrailing(ticketsEnd);
     tickets->setClickable(true);
     connect(tickets, &AccountRow::clicked, this,
             [this] { startDetached(_openTickets(), QStringLiteral("[account] tickets")); });
     m_rows.append(tickets);
-    addRow(m_featuresCard, tickets);
 }
 
 void AccountScreen::buildMethods()
 {
-    m_methods = new AccountRow(QStringLiteral("lock"), Inks::muted);
+    m_methodsCaption = new SectionHeader(QString());
+    Card *card = rowsCard();
+    m_methodsSection = section(m_methodsCaption, card);
+    place(m_methodsSection);
+    m_methods = new AccountRow(QStringLiteral("lock"), Inks::muted, card);
+    addRow(card, m_methods);
     m_methods->setObjectName(QStringLiteral("account_login_methods"));
     m_methods->setChevron();
     connect(m_methods, &AccountRow::clicked, this, [this] {
@@ -257,11 +257,6 @@ void AccountScreen::buildMethods()
                           QStringLiteral("[account] methods"));
     });
     m_rows.append(m_methods);
-    m_methodsCaption = new SectionHeader(QString());
-    Card *card = rowsCard();
-    m_methodsSection = section(m_methodsCaption, card);
-    place(m_methodsSection);
-    addRow(card, m_methods);
 }
 
 void AccountScreen::buildLegal()
@@ -293,10 +288,12 @@ QString AccountScreen::_summariseMethods(const MeResponse &me, const AppLocaliza
     return summariseMethods(me, messages);
 }
 
-AccountRow *AccountScreen::pageRow(const QString &icon, const QString &name,
+AccountRow *AccountScreen::pageRow(Card *card, const QString &icon, const QString &name,
                                    std::function<QWidget *(QWidget *stack)> page)
 {
-    auto *row = new AccountRow(icon, Inks::muted);
+    // Built in its card, so that its parts are styled once.
+    auto *row = new AccountRow(icon, Inks::muted, card);
+    addRow(card, row);
     row->setObjectName(name);
     row->setChevron();
     connect(row, &AccountRow::clicked, this, [this, page = std::move(page), name] {

@@ -74,7 +74,8 @@ private:
     void buildMethods();
     void buildLegal();
     void buildActions();
-    AccountRow *pageRow(const QString &icon, const QString &name,
+    // A row of `card` that opens the page `page` builds.
+    AccountRow *pageRow(Card *card, const QString &icon, const QString &name,
                         std::function<QWidget *(QWidget *stack)> page);
 
     AppScope &m_scope;

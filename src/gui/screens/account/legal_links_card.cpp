@@ -17,9 +17,9 @@
 namespace {
 constexpr int kOpensIcon = 18;
 
-AccountRow *linkRow(const QString &icon, const QString &name)
+AccountRow *linkRow(const QString &icon, const QString &name, QWidget *parent = nullptr)
 {
-    auto *row = new AccountRow(icon, Inks::muted);
+    auto *row = new AccountRow(icon, Inks::muted, parent);
     row->setObjectName(name);
     row->setTrailing(new IconLabel(QStringLiteral("open_in_new"), kOpensIcon, Inks::muted));
     row->setClickable(true);
@@ -66,7 +66,8 @@ LegalLinksCard::LegalLinksCard(AppScope &scope, QWidget *parent)
     for (const Document &document : documents()) {
         if (!m_documents.isEmpty())
             card->body()->addWidget(new Divider);
-        auto *row = linkRow(document.icon, QStringLiteral("legal_") + document.kind);
+        // Built in the card, so that its parts are styled once.
+        auto *row = linkRow(document.icon, QStringLiteral("legal_") + document.kind, card);
         const QString kind = document.kind;
         connect(row, &AccountRow::clicked, this,
                 [this, kind] { open(QUrl(documentUrl(kind), QUrl::StrictMode), false); });
