@@ -147,25 +147,31 @@ void SpeedTestScreen::build()
     bandRow->addWidget(m_tabs, 0, Qt::AlignHCenter);
     outer->addWidget(band);
     m_pages->setObjectName(QStringLiteral("speed_test_pages"));
-    m_pages->addWidget(buildRunPage());
-    m_pages->addWidget(buildHistoryPage());
+    // The pages are placed before they are filled, so that each control is styled once.
     outer->addWidget(m_pages, 1);
+    buildRunPage();
+    buildHistoryPage();
     // Start may be disabled; the tabs always take the first focus.
     setFocusProxy(m_tabs->segment(0));
 }
 
-QWidget *SpeedTestScreen::buildRunPage()
+void SpeedTestScreen::buildRunPage()
 {
     const Theme &theme = Theme::current();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
+    auto *scroll = scrolled(content);
+    scroll->setObjectName(QStringLiteral("speed_test_run_page"));
+    m_pages->addWidget(scroll);
     column->setContentsMargins(theme.spacing.lg, 0, theme.spacing.lg, theme.spacing.xxl);
     column->setSpacing(0);
 
     auto *card = new Card;
+    column->addWidget(card);
     card->setObjectName(QStringLiteral("speed_test_card"));
     QVBoxLayout *body = card->body();
     body->setSpacing(theme.spacing.md);
+    body->addWidget(m_serverRow);
     auto *serverRow = new QHBoxLayout(m_serverRow);
     serverRow->setContentsMargins(0, 0, 0, 0);
     serverRow->setSpacing(theme.spacing.sm);
@@ -182,7 +188,6 @@ QWidget *SpeedTestScreen::buildRunPage()
     m_badge->setLayoutDirection(Qt::LeftToRight);
     badgeRow->addWidget(m_badge);
     serverRow->addWidget(m_badgeBox);
-    body->addWidget(m_serverRow);
 
     m_figure->setObjectName(QStringLiteral("speed_test_figure"));
     m_figure->setAlignment(readingAlignment());
@@ -211,7 +216,6 @@ QWidget *SpeedTestScreen::buildRunPage()
     m_notConnected->setObjectName(QStringLiteral("speed_test_not_connected"));
     m_notConnected->setWordWrap(true);
     body->addWidget(m_notConnected);
-    column->addWidget(card);
 
     column->addSpacing(theme.spacing.xl);
     m_boardHeading->setObjectName(QStringLiteral("speed_test_leaderboard_heading"));
@@ -222,16 +226,16 @@ QWidget *SpeedTestScreen::buildRunPage()
     m_board->body()->setSpacing(0);
     column->addWidget(m_board);
     column->addStretch(1);
-    auto *scroll = scrolled(content);
-    scroll->setObjectName(QStringLiteral("speed_test_run_page"));
-    return scroll;
 }
 
-QWidget *SpeedTestScreen::buildHistoryPage()
+void SpeedTestScreen::buildHistoryPage()
 {
     const Theme &theme = Theme::current();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
+    auto *scroll = scrolled(content);
+    scroll->setObjectName(QStringLiteral("speed_test_history_page"));
+    m_pages->addWidget(scroll);
     column->setContentsMargins(theme.spacing.lg, 0, theme.spacing.lg, theme.spacing.xxl);
     column->setSpacing(theme.spacing.md);
     m_historySpinner->setObjectName(QStringLiteral("speed_test_history_spinner"));
@@ -248,9 +252,6 @@ QWidget *SpeedTestScreen::buildHistoryPage()
     m_clear->setIconName(QStringLiteral("delete"));
     column->addWidget(m_clear, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    auto *scroll = scrolled(content);
-    scroll->setObjectName(QStringLiteral("speed_test_history_page"));
-    return scroll;
 }
 
 void SpeedTestScreen::retranslate()

@@ -59,8 +59,8 @@ protected:
 
 private:
     void build();
-    QWidget *buildRunPage();
-    QWidget *buildHistoryPage();
+    void buildRunPage();
+    void buildHistoryPage();
     void retranslate();
     void refresh();
     void refreshLeaderboard();

@@ -84,22 +84,25 @@ void StatsScreen::build()
     m_appBar->addAction(m_reload);
     outer->addWidget(m_appBar);
 
+    // Each part is placed before it is filled, so that each control is styled once.
     auto *band = new QWidget;
+    outer->addWidget(band);
+    outer->addWidget(m_body, 1);
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(theme.spacing.lg, 0, theme.spacing.lg, theme.spacing.md);
     m_periods->setObjectName(QStringLiteral("stats_period"));
     m_periods->setSelectedIndex(int(StatsScreenState::periods().indexOf(m_state->_period())));
     bandRow->addWidget(m_periods, 0, Qt::AlignHCenter);
-    outer->addWidget(band);
 
     m_body->setObjectName(QStringLiteral("stats_body"));
     auto *loading = new QWidget;
+    m_body->addWidget(loading);
     loading->setObjectName(QStringLiteral("stats_loading"));
     auto *loadingColumn = new QVBoxLayout(loading);
     m_spinner->setObjectName(QStringLiteral("stats_spinner"));
     loadingColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
 
+    m_body->addWidget(m_failed);
     m_failed->setObjectName(QStringLiteral("stats_failed"));
     auto *failedColumn = new QVBoxLayout(m_failed);
     failedColumn->setContentsMargins(theme.spacing.lg, 0, theme.spacing.lg, theme.spacing.lg);
@@ -109,13 +112,14 @@ void StatsScreen::build()
     failedColumn->addSpacing(theme.spacing.lg);
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch(1);
-    m_body->addWidget(m_failed);
 
+    m_body->addWidget(m_scroll);
     m_scroll->setObjectName(QStringLiteral("stats_scroll"));
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *canvas = new QWidget;
+    m_scroll->setWidget(canvas);
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *list = new QWidget;
@@ -130,9 +134,6 @@ void StatsScreen::build()
     cards->addWidget(m_sparkline);
     cards->addWidget(m_byNode);
     cards->addStretch(1);
-    m_scroll->setWidget(canvas);
-    m_body->addWidget(m_scroll);
-    outer->addWidget(m_body, 1);
     setFocusProxy(m_periods->segment(m_periods->selectedIndex()));
 }
 
