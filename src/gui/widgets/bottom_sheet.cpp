@@ -126,7 +126,8 @@ bool BottomSheet::focusNextPrevChild(bool next)
 
 void BottomSheet::keepFocusInside(QWidget *now)
 {
-    if (m_closing || !now || now == this || isAncestorOf(now) || now->window() != window())
+    if (m_closing || !m_opened || !now || now == this || isAncestorOf(now) ||
+        now->window() != window())
         return;
     // Only the sheet on top guards the focus; one opened over this one has it.
     for (const BottomSheet *other :
@@ -147,10 +148,20 @@ BottomSheet::~BottomSheet()
     m_state->result.setValue(QVariant());
 }
 
+QWidget *BottomSheet::prepare(QWidget *anchor)
+{
+    auto *content = new QWidget;
+    new BottomSheet(anchor->window(), content); // owned by the window until closed
+    return content;
+}
+
 QCoro::Task<QVariant> BottomSheet::open(QWidget *anchor, QWidget *content)
 {
     QWidget *window = anchor->window();
-    auto *sheet = new BottomSheet(window, content); // owned by the window until closed
+    BottomSheet *sheet = BottomSheet::of(content);
+    if (!sheet || sheet->m_content != content || sheet->m_opened)
+        sheet = new BottomSheet(window, content); // owned by the window until closed
+    sheet->m_opened = true;
     const auto state = sheet->m_state;
     sheet->setGeometry(window->rect());
     sheet->show();

@@ -24,6 +24,10 @@ public:
     // Opens `content` (taken over) over the window of `anchor`; completes with the value given to
     // close(), or an invalid QVariant when dismissed otherwise.
     static QCoro::Task<QVariant> open(QWidget *anchor, QWidget *content);
+    // The sheet over the window of `anchor`, built but not shown, and its empty content: what is
+    // built in it is styled once, where content built apart is styled again when a sheet takes
+    // it. open() with this content shows this sheet.
+    static QWidget *prepare(QWidget *anchor);
     // The sheet that holds `widget`, or null.
     static BottomSheet *of(const QWidget *widget);
 
@@ -62,6 +66,7 @@ private:
     qreal m_shown = 0;    // 0 hidden … 1 fully up
     int m_dragOffset = 0; // how far a drag has pulled the panel down
     bool m_closing = false;
+    bool m_opened = false;
     QMetaObject::Connection m_focusWatch;
 
     friend class SheetPanel;

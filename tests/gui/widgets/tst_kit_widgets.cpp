@@ -296,23 +296,34 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QVariant>("result");
-        QTest::newRow("escape") << "escape" << QVariant();
-        QTest::newRow("scrim click") << "scrim" << QVariant();
-        QTest::newRow("close with a value") << "close" << QVariant(7);
+        // The content built in a sheet prepared ahead, as the pickers do.
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("escape") << "escape" << QVariant() << false;
+        QTest::newRow("scrim click") << "scrim" << QVariant() << false;
+        QTest::newRow("close with a value") << "close" << QVariant(7) << false;
+        QTest::newRow("prepared, escape") << "escape" << QVariant() << true;
+        QTest::newRow("prepared, close with a value") << "close" << QVariant(7) << true;
     }
     void bottomSheetCloses()
     {
         QFETCH(QString, how);
         QFETCH(QVariant, result);
+        QFETCH(bool, prepared);
         QWidget window;
         window.resize(400, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *content = new QWidget;
+        QWidget *content = prepared ? BottomSheet::prepare(&window) : new QWidget;
+        QPointer<BottomSheet> ahead = BottomSheet::of(content);
+        QCOMPARE(bool(ahead), prepared);
+        // Prepared, it stays out of sight until opened.
+        QVERIFY(!ahead || !ahead->isVisible());
         content->setMinimumHeight(200);
         auto answer = start(BottomSheet::open(&window, content));
         QPointer<BottomSheet> sheet = BottomSheet::of(content);
         QVERIFY(sheet);
+        QVERIFY(!prepared || sheet == ahead);
+        QCOMPARE(window.findChildren<BottomSheet *>().size(), 1);
         QTRY_COMPARE(sheet->panel()->geometry().bottom(), window.height() - 1);
         QVERIFY(sheet->panel()->height() >= 200);
         if (how == QLatin1String("escape"))

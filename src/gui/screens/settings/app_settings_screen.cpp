@@ -493,7 +493,7 @@ QCoro::Task<void> AppSettingsScreen::_showFingerprintPicker(TunnelProvider &tunn
              QString(),
              {}});
     QWidget *content = ChoiceSheet::content(QStringLiteral("fingerprint_sheet"),
-                                            texts->fingerprintOverrideTitle(), rows);
+                                            texts->fingerprintOverrideTitle(), rows, this);
     QPointer<TunnelProvider> holder(&tunnel);
     auto opened = ChoiceSheet::open(this, content);
     const std::optional<int> chosen = co_await std::move(opened);

@@ -33,23 +33,24 @@ QWidget *titleWith(QWidget *leading, const QString &label, bool selected)
 } // namespace
 
 QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
-                              const QList<ChoiceRow> &rows)
+                              const QList<ChoiceRow> &rows, QWidget *anchor)
 {
     const Theme &theme = Theme::current();
-    auto *content = new QWidget;
+    QWidget *content = anchor ? BottomSheet::prepare(anchor) : new QWidget;
     content->setObjectName(name);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, theme.spacing.sm, 0, theme.spacing.lg);
     column->setSpacing(0);
     auto *heading = new Label(caption, Label::Style::titleLarge);
+    column->addWidget(heading);
     heading->setObjectName(name + QStringLiteral("_caption"));
     heading->setAlignment(readingAlignment());
     heading->setContentsMargins(theme.spacing.xl, 0, theme.spacing.xl, theme.spacing.sm);
-    column->addWidget(heading);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ChoiceRow &choice = rows.at(i);
         auto *row = new ListTile(choice.label, QString(),
                                  choice.selected ? QStringLiteral("check") : QString());
+        column->addWidget(row);
         row->setObjectName(choice.objectName);
         row->setClickable(true);
         if (choice.leading)
@@ -72,7 +73,6 @@ QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
             if (BottomSheet *sheet = BottomSheet::of(content))
                 sheet->close(QVariant::fromValue(int(i)));
         });
-        column->addWidget(row);
     }
     return content;
 }

@@ -26,9 +26,10 @@ struct ChoiceRow
 class ChoiceSheet final
 {
 public:
-    // The sheet's content; more rows may be added to its column below the choices.
+    // The sheet's content; more rows may be added to its column below the choices. Given the
+    // `anchor` it will be opened over, it is built in its sheet (BottomSheet::prepare).
     static QWidget *content(const QString &name, const QString &caption,
-                            const QList<ChoiceRow> &rows);
+                            const QList<ChoiceRow> &rows, QWidget *anchor = nullptr);
     static QVBoxLayout *column(QWidget *content);
     // Opens `content` over the window of `anchor`; the index chosen, none when dismissed.
     static QCoro::Task<std::optional<int>> open(QWidget *anchor, QWidget *content);

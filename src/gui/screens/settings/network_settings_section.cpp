@@ -123,17 +123,20 @@ QCoro::Task<void> NetworkSettingsSection::_showDnsPicker()
                      i == current,
                      kPresetIcons.value(i),
                      {}});
-    QWidget *content = ChoiceSheet::content(QStringLiteral("dns_sheet"), texts->dns(), rows);
+    QWidget *content = ChoiceSheet::content(QStringLiteral("dns_sheet"), texts->dns(), rows, this);
     QVBoxLayout *column = ChoiceSheet::column(content);
     column->addWidget(new Divider);
 
+    // Placed before it is filled, so that its controls are styled once.
     auto *custom = new QWidget;
+    column->addWidget(custom);
     custom->setObjectName(QStringLiteral("dns_custom_row"));
     auto *row = new QHBoxLayout(custom);
     row->setContentsMargins(theme.spacing.lg, theme.spacing.md, theme.spacing.lg, theme.spacing.md);
     row->setSpacing(theme.spacing.md);
     row->addWidget(new IconLabel(QStringLiteral("tag"), 22, Inks::muted), 0, Qt::AlignBottom);
     auto *fieldColumn = new QVBoxLayout;
+    row->addLayout(fieldColumn, 1);
     fieldColumn->setSpacing(theme.spacing.xxs);
     auto *caption = new Label(texts->dnsCustom(), Label::Style::labelMedium, Label::Tone::muted);
     caption->setAlignment(readingAlignment());
@@ -143,11 +146,9 @@ QCoro::Task<void> NetworkSettingsSection::_showDnsPicker()
     field->setAccessibleName(texts->dnsCustom());
     field->setAccessibleDescription(texts->dnsCustomHint());
     fieldColumn->addWidget(field);
-    row->addLayout(fieldColumn, 1);
     auto *apply = new IconButton(QStringLiteral("check"), texts->dnsCustom());
     apply->setObjectName(QStringLiteral("dns_custom_apply"));
     row->addWidget(apply, 0, Qt::AlignBottom);
-    column->addWidget(custom);
 
     // Both submit the typed resolver; a blank field only closes the sheet.
     const auto submit = [content, field] {
