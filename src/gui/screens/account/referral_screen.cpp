@@ -213,7 +213,8 @@ QCoro::Task<void> ReferralScreen::_openStats()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    auto pushed = navigator->push(new ReferralStatsScreen(m_scope));
+    // Built inside the stack, the page is styled once instead of again when it is pushed.
+    auto pushed = navigator->push(new ReferralStatsScreen(m_scope, navigator));
     co_await std::move(pushed);
 }
 

@@ -51,7 +51,13 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     outer->setSpacing(0);
     outer->addWidget(m_appBar);
 
+    // The body is placed before it is filled, so that each control is styled once.
+    auto *centre = new QHBoxLayout;
+    outer->addLayout(centre, 1);
     auto *body = new QWidget;
+    centre->addStretch(1);
+    centre->addWidget(body, 1000);
+    centre->addStretch(1);
     body->setMaximumWidth(400);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(theme.spacing.xl, theme.spacing.xxl, theme.spacing.xl,
@@ -73,11 +79,6 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     m_button->setMinimumHeight(48);
     column->addWidget(m_button);
     column->addStretch(1);
-    auto *centre = new QHBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(body, 1000);
-    centre->addStretch(1);
-    outer->addLayout(centre, 1);
 
     connect(m_first, &QLineEdit::returnPressed, this, &PinSetupScreen::next);
     connect(m_second, &QLineEdit::returnPressed, this, &PinSetupScreen::confirm);

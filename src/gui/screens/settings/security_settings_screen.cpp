@@ -160,7 +160,8 @@ QCoro::Task<bool> SecuritySettingsScreen::choosePin()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return false;
-    auto pushed = navigator->push(new PinSetupScreen);
+    // Built inside the stack, the page is styled once instead of again when it is pushed.
+    auto pushed = navigator->push(new PinSetupScreen(navigator));
     const QVariant result = co_await std::move(pushed);
     if (!self || !result.isValid())
         co_return false;

@@ -259,7 +259,8 @@ QCoro::Task<void> SupportScreen::openTickets()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    auto pushed = navigator->push(new SupportTicketsScreen(m_scope));
+    // Built inside the stack, the page is styled once instead of again when it is pushed.
+    auto pushed = navigator->push(new SupportTicketsScreen(m_scope, navigator));
     co_await std::move(pushed);
 }
 

@@ -182,7 +182,8 @@ QCoro::Task<void> SupportTicketsScreen::_open(QString ticketId)
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    auto pushed = navigator->push(new TicketThreadScreen(m_scope, ticketId));
+    // Built inside the stack, the page is styled once instead of again when it is pushed.
+    auto pushed = navigator->push(new TicketThreadScreen(m_scope, ticketId, navigator));
     co_await std::move(pushed);
     if (!self)
         co_return;
