@@ -164,9 +164,10 @@ QCoro::Task<QVariant> BottomSheet::open(QWidget *anchor, QWidget *content)
     sheet->m_opened = true;
     const auto state = sheet->m_state;
     sheet->setGeometry(window->rect());
+    // Placed before it is shown: the content is laid out once, at the panel's own width.
+    sheet->setShown(0);
     sheet->show();
     sheet->raise();
-    sheet->setShown(0);
     sheet->setFocus();
     content->setFocus();
     sheet->animateTo(1, {});
