@@ -1,13 +1,31 @@
 #include "widgets/staged_build.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
 #include <utility>
 
+namespace {
+// The builds under way, oldest first, and the turns queued for them.
+struct Turns
+{
+    QList<QPointer<StagedBuild>> pending;
+    quint64 queued = 0;   // the last turn queued
+    bool waiting = false; // a turn is queued and has not run yet
+};
+
+Turns &turns()
+{
+    static Turns all;
+    return all;
+}
+} // namespace
+
 StagedBuild::StagedBuild(QList<Stage> stages, QObject *screen)
     : QObject(screen)
     , m_stages(std::move(stages))
+    , m_firstTurn(turns().queued + 1)
 {
     queueNext();
 }
@@ -18,14 +36,43 @@ void StagedBuild::queueNext()
 {
     if (isFinished())
         return;
-    // A zero timer, not a posted call: the loop paints between two timers, so each stage has a
+    if (!turns().pending.contains(this))
+        turns().pending.append(this);
+    scheduleTurn();
+}
+
+void StagedBuild::scheduleTurn()
+{
+    Turns &all = turns();
+    if (all.waiting)
+        return;
+    all.waiting = true;
+    const quint64 turn = ++all.queued;
+    // A zero timer, not a direct call: the loop paints between two turns, so each stage has a
     // turn and a frame of its own.
-    QTimer::singleShot(0, this, [this] {
-        QPointer<StagedBuild> self(this);
-        runNext();
-        if (self)
-            queueNext();
+    QTimer::singleShot(0, QCoreApplication::instance(), [turn] {
+        turns().waiting = false;
+        runTurn(turn);
     });
+}
+
+void StagedBuild::runTurn(quint64 turn)
+{
+    QList<QPointer<StagedBuild>> &pending = turns().pending;
+    pending.removeIf(
+        [](const QPointer<StagedBuild> &build) { return !build || build->isFinished(); });
+    for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
+        if ((*it)->m_firstTurn <= turn) {
+            // Held apart: the stage may start or end builds.
+            const QPointer<StagedBuild> build = *it;
+            build->runNext();
+            break;
+        }
+    }
+    pending.removeIf(
+        [](const QPointer<StagedBuild> &build) { return !build || build->isFinished(); });
+    if (!pending.isEmpty())
+        scheduleTurn();
 }
 
 void StagedBuild::runNext()

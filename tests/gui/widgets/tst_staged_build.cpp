@@ -35,6 +35,33 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
+    void buildsUnderWayShareTheTurnsNewestFirst()
+    {
+        // A page opened over a tab still being built.
+        QWidget tab;
+        QWidget page;
+        QStringList ran;
+        const auto stage = [&ran](const char *name) {
+            return [&ran, name] {
+                ran.append(QString::fromLatin1(name));
+            };
+        };
+        new StagedBuild({stage("tab 1"), stage("tab 2"), stage("tab 3")}, &tab);
+        while (ran.isEmpty())
+            QCoreApplication::processEvents();
+        new StagedBuild({stage("page 1"), stage("page 2")}, &page);
+        qsizetype before = ran.size();
+        for (int turn = 0; turn < 100 && ran.size() < 5; ++turn) {
+            QCoreApplication::processEvents();
+            QVERIFY2(ran.size() - before <= 1, "two stages in one turn");
+            before = ran.size();
+        }
+        // The turn already queued as the page starts is the tab's; then the page comes first.
+        QCOMPARE(ran, QStringList({QStringLiteral("tab 1"), QStringLiteral("tab 2"),
+                                   QStringLiteral("page 1"), QStringLiteral("page 2"),
+                                   QStringLiteral("tab 3")}));
+    }
+
     void deletedMidBuild_data()
     {
         QTest::addColumn<int>("deletedAfter");
