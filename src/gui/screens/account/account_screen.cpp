@@ -151,7 +151,7 @@ void AccountScreen::buildTop()
 
     auto *profileCard = new Card;
     place(profileCard);
-    m_profile = new ProfileHeader;
+    m_profile = new ProfileHeader(profileCard);
     profileCard->body()->addWidget(m_profile);
 
     // The account number, selectable, with the copy button at the row's end.

@@ -167,7 +167,8 @@ SettingsTile *AppSettingsScreen::addTile(Card *card, SettingsTile::Kind kind, co
 {
     if (card->body()->count() > 0)
         card->body()->addWidget(new Divider);
-    auto *tile = new SettingsTile(kind, name, icon);
+    // Built in its card, so that its parts are styled once.
+    auto *tile = new SettingsTile(kind, name, icon, card);
     card->body()->addWidget(tile);
     m_tiles.append(tile);
     return tile;
@@ -224,7 +225,7 @@ void AppSettingsScreen::buildSecurity()
 void AppSettingsScreen::buildNetwork()
 {
     section(QStringLiteral("settings_network"));
-    m_network = new NetworkSettingsSection(m_scope.tunnel());
+    m_network = new NetworkSettingsSection(m_scope.tunnel(), m_column->parentWidget());
     m_column->addWidget(m_network);
 }
 

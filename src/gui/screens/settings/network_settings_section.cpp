@@ -58,13 +58,14 @@ NetworkSettingsSection::NetworkSettingsSection(TunnelProvider &tunnel, QWidget *
     const Theme &theme = Theme::current();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The card is placed before its rows, so that they are styled once.
     auto *card = new Card;
+    outer->addWidget(card);
     card->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
     card->body()->setSpacing(0);
     card->body()->addWidget(m_dns);
     card->body()->addWidget(new Divider);
     card->body()->addWidget(m_ipv6);
-    outer->addWidget(card);
 
     connect(m_dns, &SettingsTile::activated, this,
             [this] { startDetached(_showDnsPicker(), QStringLiteral("DNS picker")); });

@@ -30,7 +30,9 @@ SettingsTile::SettingsTile(Kind kind, const QString &name, const QString &leadin
         connect(m_switch, &QAbstractButton::clicked, this, &SettingsTile::toggled);
         return;
     }
+    // Placed before it is filled, so that its parts are styled once.
     auto *trailing = new QWidget;
+    m_tile->setTrailing(trailing);
     auto *row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::current().spacing.xs);
@@ -41,7 +43,6 @@ SettingsTile::SettingsTile(Kind kind, const QString &name, const QString &leadin
     auto *chevron = new IconLabel(QStringLiteral("chevron_right"), 20, Inks::muted);
     chevron->setObjectName(QStringLiteral("chevron"));
     row->addWidget(chevron);
-    m_tile->setTrailing(trailing);
     m_tile->setClickable(true);
     connect(m_tile, &ListTile::clicked, this, &SettingsTile::activated);
 }
