@@ -68,56 +68,24 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_appBar->addAction(m_stats);
     m_appBar->addAction(m_reload);
 
+    // Built from the top down, each part placed before it is filled: a widget moved under a new
+    // parent is styled again, all that is in it too.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(m_body, 1);
+
     auto *loading = new QWidget;
+    m_body->addWidget(loading);
     auto *loadingColumn = new QVBoxLayout(loading);
     m_progress->setObjectName(QStringLiteral("referral_progress"));
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
-
-    m_content->setObjectName(QStringLiteral("referral_content"));
-    QVBoxLayout *card = m_content->body();
-    card->setSpacing(s.lg);
-    m_howItWorks->setObjectName(QStringLiteral("referral_how_it_works"));
-    m_howItWorks->setAlignment(Qt::AlignCenter);
-    m_howItWorks->setWordWrap(true);
-    card->addWidget(m_howItWorks);
-    m_qr->setObjectName(QStringLiteral("referral_qr"));
-    card->addWidget(m_qr, 0, Qt::AlignHCenter);
-    auto *linkBox = new TintedBox(Inks::primary, 0.08, Theme::current().radii.chip);
-    linkBox->setObjectName(QStringLiteral("referral_link_box"));
-    auto *linkRow = new QVBoxLayout(linkBox);
-    linkRow->setContentsMargins(s.md, s.md, s.md, s.md);
-    m_link->setObjectName(QStringLiteral("referral_link"));
-    m_link->setWordWrap(true);
-    m_link->setAlignment(Qt::AlignCenter);
-    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // An address reads left to right in every language.
-    m_link->setLayoutDirection(Qt::LeftToRight);
-    linkRow->addWidget(m_link);
-    card->addWidget(linkBox);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(s.sm);
-    buttons->addStretch(1);
-    m_copyLink->setObjectName(QStringLiteral("referral_copy_link"));
-    m_copyLink->setIconName(QStringLiteral("copy"));
-    buttons->addWidget(m_copyLink);
-    m_copyCode->setObjectName(QStringLiteral("referral_copy_code"));
-    // The code in the monospace family, at the size of a button's label.
-    QFont mono = Label::fontFor(Label::Style::monospace);
-    mono.setPixelSize(Label::fontFor(Label::Style::labelLarge).pixelSize());
-    m_copyCode->setFont(mono);
-    buttons->addWidget(m_copyCode);
-    buttons->addStretch(1);
-    card->addLayout(buttons);
 
     // The error view and the content sit in one scrollable column, so that the pull gesture
     // works on both.
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    columnLayout->setSpacing(0);
-    columnLayout->addWidget(m_error);
-    columnLayout->addWidget(m_content);
-    columnLayout->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("referral_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -130,15 +98,48 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     box->setSizePolicy(policy);
     m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
-
-    m_body->addWidget(loading);
     m_body->addWidget(m_scroll);
+    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(m_error);
+    columnLayout->addWidget(m_content);
+    columnLayout->addStretch(1);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(m_body, 1);
+    m_content->setObjectName(QStringLiteral("referral_content"));
+    QVBoxLayout *card = m_content->body();
+    card->setSpacing(s.lg);
+    m_howItWorks->setObjectName(QStringLiteral("referral_how_it_works"));
+    m_howItWorks->setAlignment(Qt::AlignCenter);
+    m_howItWorks->setWordWrap(true);
+    card->addWidget(m_howItWorks);
+    m_qr->setObjectName(QStringLiteral("referral_qr"));
+    card->addWidget(m_qr, 0, Qt::AlignHCenter);
+    auto *linkBox = new TintedBox(Inks::primary, 0.08, Theme::current().radii.chip);
+    card->addWidget(linkBox);
+    linkBox->setObjectName(QStringLiteral("referral_link_box"));
+    auto *linkRow = new QVBoxLayout(linkBox);
+    linkRow->setContentsMargins(s.md, s.md, s.md, s.md);
+    m_link->setObjectName(QStringLiteral("referral_link"));
+    m_link->setWordWrap(true);
+    m_link->setAlignment(Qt::AlignCenter);
+    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // An address reads left to right in every language.
+    m_link->setLayoutDirection(Qt::LeftToRight);
+    linkRow->addWidget(m_link);
+    auto *buttons = new QHBoxLayout;
+    card->addLayout(buttons);
+    buttons->setSpacing(s.sm);
+    buttons->addStretch(1);
+    m_copyLink->setObjectName(QStringLiteral("referral_copy_link"));
+    m_copyLink->setIconName(QStringLiteral("copy"));
+    buttons->addWidget(m_copyLink);
+    m_copyCode->setObjectName(QStringLiteral("referral_copy_code"));
+    // The code in the monospace family, at the size of a button's label.
+    QFont mono = Label::fontFor(Label::Style::monospace);
+    mono.setPixelSize(Label::fontFor(Label::Style::labelLarge).pixelSize());
+    m_copyCode->setFont(mono);
+    buttons->addWidget(m_copyCode);
+    buttons->addStretch(1);
 
     const auto again = [this] {
         startDetached(_refresh(), QStringLiteral("[referral] refresh"));

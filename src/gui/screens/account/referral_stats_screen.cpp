@@ -58,40 +58,22 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     m_reload->setObjectName(QStringLiteral("referral_stats_reload"));
     m_appBar->addAction(m_reload);
 
+    // Built from the top down, each part placed before it is filled: a widget moved under a new
+    // parent is styled again, all that is in it too.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    outer->addWidget(m_body, 1);
+
     auto *loading = new QWidget;
+    m_body->addWidget(loading);
     auto *loadingColumn = new QVBoxLayout(loading);
     m_progress->setObjectName(QStringLiteral("referral_stats_progress"));
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
 
-    m_content->setObjectName(QStringLiteral("referral_stats_content"));
-    auto *content = new QVBoxLayout(m_content);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(s.md);
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(s.sm);
-    for (StatChip *chip : {m_invited, m_pending, m_granted})
-        chips->addWidget(chip, 1);
-    content->addLayout(chips);
-    content->addSpacing(s.sm);
-    m_header->setObjectName(QStringLiteral("referral_stats_header"));
-    content->addWidget(m_header);
-    m_list->setObjectName(QStringLiteral("referral_stats_list"));
-    m_list->body()->setContentsMargins(0, s.xs, 0, s.xs);
-    m_list->body()->setSpacing(0);
-    m_empty->setObjectName(QStringLiteral("referral_stats_empty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
-    m_list->body()->addWidget(m_empty);
-    content->addWidget(m_list);
-
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    columnLayout->setSpacing(0);
-    columnLayout->addWidget(m_error);
-    columnLayout->addWidget(m_content);
-    columnLayout->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("referral_stats_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -104,15 +86,34 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     box->setSizePolicy(policy);
     m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
-
-    m_body->addWidget(loading);
     m_body->addWidget(m_scroll);
+    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(m_error);
+    columnLayout->addWidget(m_content);
+    columnLayout->addStretch(1);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(m_body, 1);
+    m_content->setObjectName(QStringLiteral("referral_stats_content"));
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(s.md);
+    auto *chips = new QHBoxLayout;
+    content->addLayout(chips);
+    chips->setSpacing(s.sm);
+    for (StatChip *chip : {m_invited, m_pending, m_granted})
+        chips->addWidget(chip, 1);
+    content->addSpacing(s.sm);
+    m_header->setObjectName(QStringLiteral("referral_stats_header"));
+    content->addWidget(m_header);
+    m_list->setObjectName(QStringLiteral("referral_stats_list"));
+    content->addWidget(m_list);
+    m_list->body()->setContentsMargins(0, s.xs, 0, s.xs);
+    m_list->body()->setSpacing(0);
+    m_empty->setObjectName(QStringLiteral("referral_stats_empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
+    m_list->body()->addWidget(m_empty);
 
     const auto again = [this] {
         startDetached(_refresh(), QStringLiteral("[referral] stats refresh"));
