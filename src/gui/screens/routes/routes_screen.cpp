@@ -32,7 +32,7 @@ RoutesScreen::RoutesScreen(AppScope &scope, int initialSegment, QWidget *parent)
     m_column->setSpacing(s.sm);
     connect(m_selector, &SegmentedButton::selectionChanged, this, &RoutesScreen::setSegment);
     retranslate();
-    buildView();
+    showView();
     placeSelector();
 }
 
@@ -48,19 +48,28 @@ void RoutesScreen::setSegment(int segment)
     if (segment == m_segment)
         return;
     m_segment = segment;
-    buildView();
-    m_placed = false;
-    placeSelector();
+    const bool built = m_views[segment] != nullptr;
+    showView();
+    if (!built) {
+        m_placed = false;
+        placeSelector();
+    }
 }
 
-void RoutesScreen::buildView()
+void RoutesScreen::showView()
 {
-    delete m_view;
-    // Built inside the screen, so it is styled once where it stays.
-    if (m_segment == locationsSegment)
-        m_view = new LocationsView(m_scope, {}, this);
-    else
-        m_view = new PoliciesView(m_scope, this);
+    QWidget *&view = m_views[m_segment];
+    if (m_view && m_view != view)
+        m_view->hide();
+    if (view) {
+        view->show();
+    } else if (m_segment == locationsSegment) {
+        // Built inside the screen, so it is styled once where it stays.
+        view = new LocationsView(m_scope, {}, this);
+    } else {
+        view = new PoliciesView(m_scope, this);
+    }
+    m_view = view;
     // The page's focus goes to the first control of its view.
     setFocusProxy(m_view);
 }
@@ -84,13 +93,18 @@ void RoutesScreen::placeSelector()
     m_column->addLayout(titleRow);
     if (onTop)
         m_column->addLayout(selectorRow);
-    m_column->addWidget(m_view, 1);
+    for (QWidget *view : m_views) {
+        if (view)
+            m_column->addWidget(view, 1);
+    }
     if (!onTop)
         m_column->addLayout(selectorRow);
+    // Only the shown view's stops are reached: the other one is hidden.
+    const QList<QWidget *> views{m_views[0], m_views[1]};
     if (onTop)
-        orderFocus({m_selector, m_view});
+        orderFocus(QList<QWidget *>{m_selector} + views);
     else
-        orderFocus({m_view, m_selector});
+        orderFocus(views + QList<QWidget *>{m_selector});
 }
 
 void RoutesScreen::retranslate()

@@ -9,11 +9,13 @@ class QVBoxLayout;
 class SegmentedButton;
 
 // The routes tab: the title and a two-way selector between the locations and the policies. On
-// a wide window the selector stands under the title, otherwise at the bottom. The locations
-// view lives while its segment is shown; switching back creates it afresh.
+// a wide window the selector stands under the title, otherwise at the bottom. Each segment's
+// view is built the first time it is shown and kept; a hidden view follows its holders.
 class RoutesScreen final : public QWidget
 {
     Q_OBJECT
+    // The shell sets it to bring the locations back when the connect screen asks for them.
+    Q_PROPERTY(int segment READ segment WRITE setSegment)
 
 public:
     enum Segment
@@ -41,13 +43,15 @@ protected:
 private:
     void retranslate();
     void placeSelector();
-    void buildView();
+    // Shows the view of the segment, building it the first time.
+    void showView();
 
     AppScope &m_scope;
     int m_segment;
     Label *m_title;
     SegmentedButton *m_selector;
     QWidget *m_view = nullptr;
+    QWidget *m_views[2] = {nullptr, nullptr};
     QVBoxLayout *m_column;
     bool m_selectorOnTop = false;
     bool m_placed = false;

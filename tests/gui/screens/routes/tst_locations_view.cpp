@@ -8,6 +8,8 @@
 #include "screens/routes/expand_button.h"
 #include "screens/routes/nothing_responds_card.h"
 #include "screens/routes/ping_chip.h"
+#include "screens/routes/policies_view.h"
+#include "screens/routes/routes_screen.h"
 #include "screens/routes/row_button.h"
 #include "screens/routes/server_row.h"
 #include "widgets/chip.h"
@@ -413,6 +415,42 @@ private slots:
         dialog->findChild<QAbstractButton *>(u"exit_filter_close"_qs)->click();
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(account.autoRoutingPref().overrideHomeCountry(), std::optional(u"NL"_qs));
+    }
+
+    // Each segment's view is built once: switching back shows the same view, as it was left and
+    // with what changed while it was hidden.
+    void theRoutesScreenKeepsItsViews()
+    {
+        RoutesRig rig;
+        AccountProvider &account = rig.signIn();
+        auto *screen = rig.push(new RoutesScreen(rig.scope()));
+        const QPointer<LocationsView> locations = screen->locations();
+        QVERIFY(locations);
+        QTRY_COMPARE(locations->cards().size(), 5);
+        card(locations, u"DE"_qs)->expandButton()->click();
+        QVERIFY(locations->expanded().contains(u"DE"_qs));
+
+        screen->setSegment(RoutesScreen::policiesSegment);
+        const QPointer<QWidget> policies = screen->view();
+        QVERIFY(qobject_cast<PoliciesView *>(policies));
+        QTRY_VERIFY(policies->isVisible());
+        QVERIFY(!locations->isVisible());
+        QCOMPARE(screen->focusProxy(), policies.data());
+        awaitTask(account.setAutoRoutingPref(
+            AutoRoutingPref(AutoExitFilterMode::allowlist, {u"de"_qs}, std::nullopt)));
+
+        screen->setSegment(RoutesScreen::locationsSegment);
+        QCOMPARE(screen->locations(), locations.data());
+        QVERIFY(locations->isVisible());
+        QVERIFY(!policies->isVisible());
+        QCOMPARE(screen->focusProxy(), locations.data());
+        QVERIFY(locations->expanded().contains(u"DE"_qs));
+        QCOMPARE(locations->filterButton()->summaryLabel()->text(),
+                 texts()->rtExitFilterAllowSub(1));
+        QVERIFY(card(locations, u"NL"_qs)->dimmed());
+
+        screen->setSegment(RoutesScreen::policiesSegment);
+        QCOMPARE(screen->view(), policies.data());
     }
 
     // A fresh sign-in fetches the locations itself, so servers have names before any screen
