@@ -182,7 +182,7 @@ QWidget *MainScreen::tabScreen(int index) const
 {
     if (m_pages)
         return m_pages->page(index);
-    return index == m_selected ? m_wideTab.data() : nullptr;
+    return m_wideTabs.value(index).data();
 }
 
 QWidget *MainScreen::buildTab(int index, QWidget *parent)
@@ -196,7 +196,7 @@ QWidget *MainScreen::buildTab(int index, QWidget *parent)
         return plainPage(texts->tabServers(), QStringLiteral("connect_tab"), parent);
     case routesTab:
         if (m_screens.routes)
-            return m_screens.routes(m_scope, 0, parent);
+            return m_screens.routes(m_scope, m_routesSegment, parent);
         return plainPage(texts->tabRoutes(), QStringLiteral("routes_tab"), parent);
     case accountTab:
         if (m_screens.account)
@@ -260,9 +260,9 @@ void MainScreen::build()
         nav = rail;
         m_pages = nullptr;
         m_bar = nullptr;
-        m_wideTab = buildTab(m_selected, area);
-        m_wideIndex = m_selected;
-        areaColumn->addWidget(m_wideTab);
+        m_wideTabs = QList<QPointer<QWidget>>(tabCount);
+        m_wideTabs[m_selected] = buildTab(m_selected, area);
+        areaColumn->addWidget(m_wideTabs[m_selected]);
     } else {
         auto *column = new QVBoxLayout(root);
         column->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +282,7 @@ void MainScreen::build()
         nav = bar;
         m_pages = pages;
         m_rail = nullptr;
-        m_wideTab = nullptr;
+        m_wideTabs.clear();
     }
     nav->setSelectedIndex(m_selected);
     // The window's first focus on this screen: the selected tab's (the power button).
@@ -370,24 +370,31 @@ QCoro::Task<void> MainScreen::selectTab(int index)
         co_await pages->animateToPage(index);
         co_return; // the page view reports the page, which arrives there
     }
-    if (m_tabArea && (!m_wideTab || m_wideIndex != index)) {
-        // The old screen may have asked for the change from inside its own event, so it goes
-        // later. It keeps its parent until then: taken out of the tree, all of it would be
-        // styled anew only to be deleted.
-        if (m_wideTab) {
-            m_wideTab->hide();
-            m_tabArea->layout()->removeWidget(m_wideTab);
-            m_wideTab->deleteLater();
-        }
-        m_wideIndex = index;
-        m_wideTab = buildTab(index, m_tabArea);
-        m_tabArea->layout()->addWidget(m_wideTab);
-        setFocusProxy(m_wideTab);
-        placeStatusBar();
-        orderFocus();
-    }
+    showWideTab(index);
     if (self)
         arrive(index);
+}
+
+void MainScreen::showWideTab(int index)
+{
+    if (!m_tabArea || m_wideTabs.size() != tabCount)
+        return;
+    QWidget *shown = m_wideTabs.at(index);
+    // The old screen may have asked for the change from inside its own event: it is only hidden.
+    for (const QPointer<QWidget> &tab : std::as_const(m_wideTabs)) {
+        if (tab && tab != shown)
+            tab->hide();
+    }
+    if (!shown) {
+        shown = buildTab(index, m_tabArea);
+        m_wideTabs[index] = shown;
+        m_tabArea->layout()->addWidget(shown);
+    } else {
+        shown->show();
+    }
+    setFocusProxy(shown);
+    placeStatusBar();
+    orderFocus();
 }
 
 void MainScreen::onPageChanged(int index)
@@ -411,6 +418,9 @@ void MainScreen::arrive(int index)
 void MainScreen::openRoutes()
 {
     m_routesSegment = 0;
+    // A kept routes tab may be on another segment.
+    if (QWidget *routes = tabScreen(routesTab))
+        routes->setProperty("segment", m_routesSegment);
     startDetached(selectTab(routesTab), QStringLiteral("[main_screen] open routes"));
 }
 

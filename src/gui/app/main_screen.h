@@ -16,7 +16,8 @@ class AppScope;
 // The signed-in, unlocked application: four tabs (connect, routes, account, settings) with a
 // navigation rail on wide windows and a sliding page view over a bottom bar otherwise, the
 // connection status bar laid over the other tabs, and the unread support count on the account
-// tab. The selected tab survives a change between the two layouts.
+// tab. The selected tab survives a change between the two layouts. Either layout builds a tab the
+// first time it is chosen and keeps it; a kept tab follows its holders while hidden.
 class MainScreen final : public QWidget
 {
     Q_OBJECT
@@ -69,6 +70,8 @@ private:
     void orderFocus();
     // The tab's screen, built inside `parent`.
     QWidget *buildTab(int index, QWidget *parent);
+    // Wide: shows the kept screen of `index`, building it on its first visit.
+    void showWideTab(int index);
     void arrive(int index);
     void onPageChanged(int index);
     void refreshBadge();
@@ -83,14 +86,14 @@ private:
     int m_routesSegment = 0;
     bool m_wide = false;
     bool m_built = false;
-    int m_wideIndex = -1;
 
     QPointer<QWidget> m_layoutRoot;
     QPointer<QWidget> m_tabArea;
     QPointer<NavigationRail> m_rail;
     QPointer<NavigationBar> m_bar;
     QPointer<PageView> m_pages;
-    QPointer<QWidget> m_wideTab;
+    // The wide layout's tabs by index, built on their first visit.
+    QList<QPointer<QWidget>> m_wideTabs;
     QPointer<ConnectionStatusBar> m_statusBar;
     QPointer<SnackBarHost> m_snackBars;
 };

@@ -6,10 +6,12 @@
 #include "app/main_screen.h"
 #include "banners/connection_status_bar.h"
 #include "l10n/app_localizations.h"
+#include "screens/routes/routes_screen.h"
 #include "sim_state.h"
 #include "util/async.h"
 #include "widgets/badge.h"
 #include "widgets/kit_timings.h"
+#include "widgets/label.h"
 #include "widgets/navigation_item.h"
 #include "widgets/onboarding_anchor_scope.h"
 #include "widgets/onboarding_anchors.h"
@@ -269,6 +271,58 @@ private slots:
             QTest::keyClick(screen.statusBar(), key);
             QTRY_COMPARE(screen.selectedTab(), int(MainScreen::connectTab));
         }
+        rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
+        rig.core.release(QStringLiteral("TavrinStartTunnel"));
+        QTRY_VERIFY(tunnel.state() != TunnelState::connecting);
+        awaitTask(tunnel.disconnect());
+    }
+
+    // Each wide tab is built on its first visit and kept: shown again, it is the same screen with
+    // what changed meanwhile, and the connect screen's way to the routes finds the locations.
+    void theWideLayoutKeepsItsTabs()
+    {
+        AppScopeRig rig;
+        rig.secrets.put(QStringLiteral("saved_configs"),
+                        savedConfigsText({testConfig(loopServer(1))}));
+        TunnelProvider &tunnel = rig.scope().tunnel();
+        QTRY_COMPARE(tunnel.configs().size(), 1);
+        MainScreen screen(rig.scope());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QPointer<QWidget> connectTab = screen.tabScreen(MainScreen::connectTab);
+        QVERIFY(connectTab);
+        QVERIFY(!screen.tabScreen(MainScreen::routesTab));
+
+        awaitTask(screen.selectTab(MainScreen::routesTab));
+        const QPointer<RoutesScreen> routes =
+            qobject_cast<RoutesScreen *>(screen.tabScreen(MainScreen::routesTab));
+        QVERIFY(routes);
+        QTRY_VERIFY(routes->isVisible());
+        QVERIFY(!connectTab->isVisible());
+        QCOMPARE(screen.focusProxy(), routes.data());
+        routes->setSegment(RoutesScreen::policiesSegment);
+
+        // The tunnel moves while the connect screen is hidden.
+        rig.core.hold(QStringLiteral("TavrinStartDesktopVPN"));
+        rig.core.hold(QStringLiteral("TavrinStartTunnel"));
+        startDetached(tunnel.connect(), QStringLiteral("test connect"));
+        QTRY_COMPARE(tunnel.state(), TunnelState::connecting);
+
+        awaitTask(screen.selectTab(MainScreen::connectTab));
+        QCOMPARE(screen.tabScreen(MainScreen::connectTab), connectTab.data());
+        QVERIFY(connectTab->isVisible());
+        QVERIFY(!routes->isVisible());
+        QCOMPARE(screen.focusProxy(), connectTab.data());
+        QCOMPARE(connectTab->findChild<Label *>(QStringLiteral("connect_state_text"))->text(),
+                 AppLocalizations::current()->connecting());
+
+        screen.openRoutes();
+        QTRY_COMPARE(screen.selectedTab(), int(MainScreen::routesTab));
+        QCOMPARE(screen.tabScreen(MainScreen::routesTab), routes.data());
+        QCOMPARE(routes->segment(), int(RoutesScreen::locationsSegment));
+        QVERIFY(routes->isVisible());
+
         rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
         rig.core.release(QStringLiteral("TavrinStartTunnel"));
         QTRY_VERIFY(tunnel.state() != TunnelState::connecting);
