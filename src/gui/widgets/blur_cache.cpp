@@ -1,5 +1,6 @@
 #include "widgets/blur_cache.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -80,7 +81,34 @@ void boxLine(const quint32 *src, int stride, quint32 *dst, int count, int radius
 
 void BlurCache::Sprite::draw(QPainter &painter) const
 {
-    painter.drawImage(QRectF(topLeft, image.deviceIndependentSize()), image);
+    const QRectF target(topLeft, image.deviceIndependentSize());
+    // The raster engine hands a scaled fill of more than about a hundred spans to the thread
+    // pool, whose wake-ups cost more than the fill itself. A tall sprite is drawn in bands of
+    // fewer device rows, each clipped out of the same fill, so the pixels stay the same; its
+    // edges are transparent, so it needs no antialiased edges, which would triple the spans.
+    constexpr qreal bandRows = 64;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF bounds = painter.transform().mapRect(target);
+    const qreal band = bandRows / qMax(dpr, 1.0);
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (bounds.height() <= band || !painter.paintEngine() ||
+        painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.drawImage(target, image);
+    } else {
+        const QTransform world = painter.transform();
+        const bool clipped = painter.hasClipping();
+        for (qreal top = std::floor(bounds.top()); top < bounds.bottom(); top += band) {
+            painter.save();
+            painter.resetTransform();
+            const QRectF strip(bounds.left() - 1, top, bounds.width() + 2, band);
+            painter.setClipRect(strip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+            painter.setTransform(world);
+            painter.drawImage(target, image);
+            painter.restore();
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 BlurCache::BlurCache(qsizetype maxKilobytes)

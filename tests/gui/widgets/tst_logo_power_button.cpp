@@ -3,6 +3,7 @@
 
 #include "support/manual_monotonic_clock.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +141,62 @@ private slots:
         const int rim = alphaAt(60);
         QVERIFY2(rim > 90 && rim < 170, qPrintable(QString::number(rim)));
         QVERIFY(alphaAt(70) > 0);
+    }
+
+    // A tall sprite is drawn in bands without antialiased edges: the pixels of one antialiased
+    // scaled draw, give or take a level at its transparent rim, with no seams, at any ratio,
+    // turn, opacity or clip.
+    void aTallSpriteDrawsAsOneFill_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<qreal>("turn");
+        QTest::addColumn<bool>("clip");
+        QTest::newRow("ratio 1") << 1.0 << 0.0 << false;
+        QTest::newRow("ratio 1.25, turned") << 1.25 << 37.0 << false;
+        QTest::newRow("ratio 2, clipped") << 2.0 << 0.0 << true;
+        QTest::newRow("ratio 1.5, turned, clipped") << 1.5 << 113.0 << true;
+    }
+    void aTallSpriteDrawsAsOneFill()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(qreal, turn);
+        QFETCH(bool, clip);
+        const BlurCache::Sprite sprite =
+            cache.disc(QPointF(150, 150), 90, 14, QColor(40, 120, 220), dpr);
+        bool hintsKept = true;
+        const auto paint = [&](bool whole) {
+            QImage image(QSize(300, 300) * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.setOpacity(0.6);
+            if (clip)
+                p.setClipRect(QRectF(40.5, 20, 200, 230));
+            p.translate(150, 150);
+            p.rotate(turn);
+            p.translate(-150, -150);
+            if (whole)
+                p.drawImage(QRectF(sprite.topLeft, sprite.image.deviceIndependentSize()),
+                            sprite.image);
+            else
+                sprite.draw(p);
+            hintsKept = hintsKept && p.testRenderHint(QPainter::Antialiasing);
+            return image;
+        };
+        const QImage banded = paint(false);
+        const QImage whole = paint(true);
+        int off = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = banded.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                off = std::max({off, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(off <= 1, qPrintable(QString::number(off)));
+        QVERIFY(hintsKept);
     }
 
     void blurCacheShrinksToWhatWasDrawnLast()
