@@ -17,6 +17,7 @@
 #include "widgets/label.h"
 #include "widgets/navigator.h"
 #include "widgets/page_view.h"
+#include "widgets/staged_build.h"
 #include "widgets/text_button.h"
 
 #include <QEvent>
@@ -28,10 +29,13 @@ namespace {
 constexpr int kCheckSize = 64;
 constexpr int kRowIcon = 20;
 
-// A column that scrolls when the window is too short for it, readable on wide windows.
-QScrollArea *scrolling(QWidget *content)
+// A column that scrolls when the window is too short for it, readable on wide windows; hidden
+// inside `view` until the view shows it. It is placed before `content` is filled, so what goes in
+// is styled once, where it stays.
+QScrollArea *scrolling(QWidget *content, QWidget *view)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(view);
+    scroll->hide();
     // No Tab stop of its own: it scrolls to the control that takes the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -84,12 +88,16 @@ SetupWizard::SetupWizard(TunnelProvider &tunnel, PreferenceStore &preferences, Q
     barRow->addWidget(m_close);
     barRow->addWidget(m_title, 1);
 
-    const QList<int> choiceCounts{2, 2, 2, int(SetupWizardState::dnsPresetKeys().size()), 2};
-    for (int i = 0; i < SetupWizardState::questionCount; ++i)
-        buildQuestion(i, choiceCounts.at(i));
-    m_summary = buildSummary();
-    m_pages = new PageView(SetupWizardState::pageCount,
-                           [this](int index, QWidget *) { return page(index); });
+    // The first question now, inside the view; the others and the summary a turn each, before
+    // anyone gets there.
+    m_pages = new PageView(
+        SetupWizardState::pageCount,
+        [this](int index, QWidget *view) {
+            if (m_questions.isEmpty())
+                buildQuestion(0, view);
+            return page(index);
+        },
+        this);
     m_pages->setObjectName(QStringLiteral("wizard_pages"));
     m_pages->setSlideDuration(KitTimings::current().wizardPage);
     connect(m_pages, &PageView::pageChanged, this, [this](int index) {
@@ -125,17 +133,20 @@ SetupWizard::SetupWizard(TunnelProvider &tunnel, PreferenceStore &preferences, Q
         if (m_state.answered(m_state.index))
             _go(m_state.index + 1);
     });
-    connect(m_done, &QAbstractButton::clicked, this,
-            [this] { startDetached(_finish(), QStringLiteral("[setup_wizard] finish")); });
     for (QPushButton *button :
          {static_cast<QPushButton *>(m_back), static_cast<QPushButton *>(m_skip),
-          static_cast<QPushButton *>(m_next), static_cast<QPushButton *>(m_done)})
+          static_cast<QPushButton *>(m_next)})
         button->setAutoDefault(true);
 
     orderTabs();
     setFocusProxy(m_questions.at(0).choices.at(0));
     retranslate();
     refresh();
+    QList<StagedBuild::Stage> stages;
+    for (int i = 1; i < SetupWizardState::questionCount; ++i)
+        stages.append([this] { buildQuestion(int(m_questions.size()), m_pages); });
+    stages.append([this] { buildSummary(m_pages); });
+    m_build = new StagedBuild(stages, this);
 }
 
 SetupWizard::~SetupWizard() = default;
@@ -150,8 +161,17 @@ QCoro::Task<void> SetupWizard::show(QWidget *context, TunnelProvider &tunnel,
     co_await std::move(pushing);
 }
 
+void SetupWizard::finishBuild() const
+{
+    // The stages build into the wizard; only the parts they add change.
+    if (m_build)
+        m_build->finish();
+}
+
 QWidget *SetupWizard::page(int index) const
 {
+    if (index >= m_questions.size())
+        finishBuild();
     if (index >= 0 && index < m_questions.size())
         return m_questions.at(index).page;
     return index == SetupWizardState::summaryPage ? m_summary : nullptr;
@@ -159,19 +179,28 @@ QWidget *SetupWizard::page(int index) const
 
 QList<ChoiceTile *> SetupWizard::choices(int page) const
 {
+    if (page >= m_questions.size())
+        finishBuild();
     return page >= 0 && page < m_questions.size() ? m_questions.at(page).choices
                                                   : QList<ChoiceTile *>();
 }
 
-QWidget *SetupWizard::buildQuestion(int index, int choiceCount)
+QWidget *SetupWizard::buildQuestion(int index, QWidget *view)
 {
     const Theme &theme = Theme::current();
+    const int choiceCount =
+        index == SetupWizardState::dnsPage ? int(SetupWizardState::dnsPresetKeys().size()) : 2;
     Question question;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(theme.spacing.xl, theme.spacing.md, theme.spacing.xl,
                                theme.spacing.lg);
     column->setSpacing(theme.spacing.md);
+    const QStringList names{QStringLiteral("region"), QStringLiteral("wifi"),
+                            QStringLiteral("autostart"), QStringLiteral("dns"),
+                            QStringLiteral("auto_connect")};
+    question.page = scrolling(content, view);
+    question.page->setObjectName(QStringLiteral("wizard_page_") + names.at(index));
     question.title = new Label(QString(), Label::Style::headlineSmall);
     question.body = new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted);
     // Wrapped lines may run to the edge, and some glyphs reach a pixel past their advance.
@@ -182,9 +211,6 @@ QWidget *SetupWizard::buildQuestion(int index, int choiceCount)
     column->addWidget(question.title);
     column->addWidget(question.body);
     column->addSpacing(theme.spacing.xs);
-    const QStringList names{QStringLiteral("region"), QStringLiteral("wifi"),
-                            QStringLiteral("autostart"), QStringLiteral("dns"),
-                            QStringLiteral("auto_connect")};
     for (int i = 0; i < choiceCount; ++i) {
         auto *tile = new ChoiceTile;
         tile->setObjectName(QStringLiteral("wizard_%1_choice_%2").arg(names.at(index)).arg(i));
@@ -200,16 +226,18 @@ QWidget *SetupWizard::buildQuestion(int index, int choiceCount)
                 [this, index, value] { answer(index, value); });
     }
     column->addStretch(1);
-    question.page = scrolling(content);
-    question.page->setObjectName(QStringLiteral("wizard_page_") + names.at(index));
-    question.page->setParent(this);
-    question.page->hide();
     question.title->setObjectName(QStringLiteral("wizard_%1_title").arg(names.at(index)));
     m_questions.append(question);
+    if (index > 0) {
+        if (const auto texts = AppLocalizations::current())
+            translateQuestion(index, *texts);
+        refresh();
+        orderTabs();
+    }
     return question.page;
 }
 
-QWidget *SetupWizard::buildSummary()
+QWidget *SetupWizard::buildSummary(QWidget *view)
 {
     const Theme &theme = Theme::current();
     auto *content = new QWidget;
@@ -217,6 +245,8 @@ QWidget *SetupWizard::buildSummary()
     column->setContentsMargins(theme.spacing.xl, theme.spacing.lg, theme.spacing.xl,
                                theme.spacing.lg);
     column->setSpacing(theme.spacing.md);
+    m_summaryScroll = scrolling(content, view);
+    m_summaryScroll->setObjectName(QStringLiteral("wizard_page_summary"));
     m_check = new Label;
     m_check->setObjectName(QStringLiteral("wizard_done_check"));
     m_check->setFixedSize(kCheckSize, kCheckSize);
@@ -254,10 +284,13 @@ QWidget *SetupWizard::buildSummary()
     column->addWidget(m_done);
     column->addStretch(1);
 
-    m_summaryScroll = scrolling(content);
-    m_summaryScroll->setObjectName(QStringLiteral("wizard_page_summary"));
-    m_summaryScroll->setParent(this);
-    m_summaryScroll->hide();
+    m_summary = m_summaryScroll;
+    connect(m_done, &QAbstractButton::clicked, this,
+            [this] { startDetached(_finish(), QStringLiteral("[setup_wizard] finish")); });
+    m_done->setAutoDefault(true);
+    m_rowsShown = false;
+    refreshSummary();
+    orderTabs();
     return m_summaryScroll;
 }
 
@@ -311,6 +344,7 @@ void SetupWizard::_go(int page)
 {
     if (page < 0 || page >= SetupWizardState::pageCount || m_applying)
         return;
+    finishBuild();
     m_state._go(page);
     if (page == SetupWizardState::summaryPage)
         m_error->hide();
@@ -360,7 +394,7 @@ void SetupWizard::refresh()
 void SetupWizard::refreshSummary()
 {
     const auto texts = AppLocalizations::current();
-    if (!texts)
+    if (!texts || !m_summary)
         return;
     const Theme &theme = Theme::current();
     m_check->setVisible(m_applied);
@@ -433,35 +467,47 @@ void SetupWizard::retranslate()
     m_skip->setAccessibleName(m_skip->text());
     m_next->setAccessibleName(m_next->text());
 
-    const QList<std::pair<QString, QString>> heads{
-        {texts->wizardRegionTitle(), texts->wizardRegionBody()},
-        {texts->wizardWifiTitle(), texts->wizardWifiBody()},
-        {texts->wizardAutostartTitle(), texts->wizardAutostartBody()},
-        {texts->wizardDnsTitle(), texts->wizardDnsBody()},
-        {texts->wizardAutoConnectTitle(), texts->wizardAutoConnectBody()},
-    };
-    QList<QList<std::pair<QString, QString>>> choiceTexts{
-        {{texts->wizardRegionRestrictive(), texts->wizardRegionRestrictiveHint()},
-         {texts->wizardRegionStandard(), texts->wizardRegionStandardHint()}},
-        {{texts->wizardWifiYes(), {}}, {texts->wizardWifiNo(), {}}},
-        {{texts->wizardAutostartYes(), {}}, {texts->wizardAutostartNo(), {}}},
-        {},
-        {{texts->wizardAutoConnectYes(), {}}, {texts->wizardAutoConnectNo(), {}}},
-    };
-    for (const QString &key : SetupWizardState::dnsPresetKeys())
-        choiceTexts[SetupWizardState::dnsPage].append(
-            std::pair<QString, QString>(SetupWizardState::dnsPresetLabel(*texts, key), QString()));
-    for (int page = 0; page < m_questions.size(); ++page) {
-        Question &question = m_questions[page];
-        question.title->setText(heads.at(page).first);
-        question.body->setText(heads.at(page).second);
-        for (int i = 0; i < question.choices.size(); ++i)
-            question.choices.at(i)->setTexts(choiceTexts.at(page).at(i).first,
-                                             choiceTexts.at(page).at(i).second);
-    }
+    for (int page = 0; page < m_questions.size(); ++page)
+        translateQuestion(page, *texts);
     // The rows carry texts of the language: built again.
     m_rowsShown = false;
     refresh();
+}
+
+void SetupWizard::translateQuestion(int page, const AppLocalizations &texts)
+{
+    using Texts = std::pair<QString, QString>;
+    QList<Texts> choiceTexts;
+    Texts head;
+    switch (page) {
+    case SetupWizardState::regionPage:
+        head = {texts.wizardRegionTitle(), texts.wizardRegionBody()};
+        choiceTexts = {{texts.wizardRegionRestrictive(), texts.wizardRegionRestrictiveHint()},
+                       {texts.wizardRegionStandard(), texts.wizardRegionStandardHint()}};
+        break;
+    case SetupWizardState::wifiPage:
+        head = {texts.wizardWifiTitle(), texts.wizardWifiBody()};
+        choiceTexts = {{texts.wizardWifiYes(), {}}, {texts.wizardWifiNo(), {}}};
+        break;
+    case SetupWizardState::autostartPage:
+        head = {texts.wizardAutostartTitle(), texts.wizardAutostartBody()};
+        choiceTexts = {{texts.wizardAutostartYes(), {}}, {texts.wizardAutostartNo(), {}}};
+        break;
+    case SetupWizardState::dnsPage:
+        head = {texts.wizardDnsTitle(), texts.wizardDnsBody()};
+        for (const QString &key : SetupWizardState::dnsPresetKeys())
+            choiceTexts.append(Texts(SetupWizardState::dnsPresetLabel(texts, key), QString()));
+        break;
+    default:
+        head = {texts.wizardAutoConnectTitle(), texts.wizardAutoConnectBody()};
+        choiceTexts = {{texts.wizardAutoConnectYes(), {}}, {texts.wizardAutoConnectNo(), {}}};
+        break;
+    }
+    Question &question = m_questions[page];
+    question.title->setText(head.first);
+    question.body->setText(head.second);
+    for (int i = 0; i < question.choices.size(); ++i)
+        question.choices.at(i)->setTexts(choiceTexts.at(i).first, choiceTexts.at(i).second);
 }
 
 void SetupWizard::changeEvent(QEvent *event)

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class AppLocalizations;
 class ChoiceTile;
 class FilledButton;
 class IconButton;
@@ -16,6 +17,7 @@ class PageView;
 class PreferenceStore;
 class QScrollArea;
 class QVBoxLayout;
+class StagedBuild;
 class TextButton;
 class TunnelProvider;
 class WizardProgressBar;
@@ -24,7 +26,8 @@ class WizardProgressBar;
 // automatic connection) and a summary. Only answered questions are applied, through the tunnel
 // holder's setters, when Done is pressed on the summary; the summary says the settings are saved
 // only once they are. A step that fails is shown with its message and the assistant stays open.
-// The cross leaves at once and applies nothing.
+// The cross leaves at once and applies nothing. The first question comes with the page; the others
+// and the summary follow a turn each (asking for one of them builds the rest at once).
 class SetupWizard final : public QWidget
 {
     Q_OBJECT
@@ -52,9 +55,17 @@ public:
     TextButton *backButton() const { return m_back; }
     TextButton *skipButton() const { return m_skip; }
     FilledButton *nextButton() const { return m_next; }
-    FilledButton *doneButton() const { return m_done; }
+    FilledButton *doneButton() const
+    {
+        finishBuild();
+        return m_done;
+    }
     IconButton *closeButton() const { return m_close; }
-    Label *errorLine() const { return m_error; }
+    Label *errorLine() const
+    {
+        finishBuild();
+        return m_error;
+    }
 
     void _go(int page);
     // Done: applies the answers, then shows the applied summary; a second press closes.
@@ -73,8 +84,12 @@ private:
         QList<QVariant> values;
     };
 
-    QWidget *buildQuestion(int index, int choiceCount);
-    QWidget *buildSummary();
+    // The pages, built hidden inside the page view.
+    QWidget *buildQuestion(int index, QWidget *view);
+    QWidget *buildSummary(QWidget *view);
+    // Builds now whatever the staged build has not built yet.
+    void finishBuild() const;
+    void translateQuestion(int page, const AppLocalizations &texts);
     void answer(int page, const QVariant &value);
     std::optional<QVariant> currentAnswer(int page) const;
     void orderTabs();
@@ -97,6 +112,7 @@ private:
     Label *m_stepText;
     PageView *m_pages;
     QList<Question> m_questions;
+    QPointer<StagedBuild> m_build;
     QWidget *m_buttonRow;
     TextButton *m_back;
     TextButton *m_skip;
