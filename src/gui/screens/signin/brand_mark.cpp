@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
@@ -56,11 +57,21 @@ QSize BrandMark::sizeHint() const
 
 QPixmap BrandMark::builtInIcon(int size, qreal devicePixelRatio)
 {
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    // Drawn once per size and ratio: reading the picture and rendering it would otherwise come
+    // back with every frame of the header, a page sliding over it included.
+    const QString key = QStringLiteral("brand_mark_builtin_%1@%2").arg(size).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    QSvgRenderer(QStringLiteral(":/assets/tavrin_icon.svg")).render(&p, QRectF(0, 0, size, size));
+    {
+        QPainter p(&pixmap);
+        QSvgRenderer(QStringLiteral(":/assets/tavrin_icon.svg"))
+            .render(&p, QRectF(0, 0, size, size));
+    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
