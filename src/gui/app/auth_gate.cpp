@@ -17,6 +17,7 @@
 #include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,10 +77,60 @@ void AuthGate::refresh()
     if (facts.accountLoaded && facts.hasSession)
         installErrorReporter();
     const AuthGateScreen next = AuthGateRule::choose(facts);
+    if (m_coming == next)
+        return;
+    dropComing();
     if (m_shown && next == m_screen)
         return;
+    // The sign-in and the main screen follow a reply (a sign-in, a sign-out, the account loaded):
+    // they are built on a turn of their own and shown on the next, not in the turn that handles
+    // the reply. The first screen and the lock come at once: nothing may stay shown once locked.
+    if (m_shown && (next == AuthGateScreen::signIn || next == AuthGateScreen::main)) {
+        m_coming = next;
+        const int serial = m_comingSerial;
+        QTimer::singleShot(0, this, [this, serial] { buildComing(serial); });
+        return;
+    }
+    show(next, build(next));
+}
+
+void AuthGate::buildComing(int serial)
+{
+    if (serial != m_comingSerial || !m_coming)
+        return;
+    // Built hidden inside the gate, so it is styled once; laid out and drawn when shown.
+    m_comingWidget = build(*m_coming);
+    m_comingWidget->hide();
+    QTimer::singleShot(0, this, [this, serial] { showComing(serial); });
+}
+
+void AuthGate::showComing(int serial)
+{
+    if (serial != m_comingSerial || !m_coming || !m_comingWidget)
+        return;
+    const AuthGateScreen screen = *m_coming;
+    QWidget *widget = m_comingWidget;
+    m_coming.reset();
+    m_comingWidget.clear();
+    ++m_comingSerial;
+    show(screen, widget);
+}
+
+void AuthGate::dropComing()
+{
+    if (!m_coming)
+        return;
+    m_coming.reset();
+    ++m_comingSerial;
+    if (m_comingWidget)
+        m_comingWidget->deleteLater();
+    m_comingWidget.clear();
+}
+
+void AuthGate::show(AuthGateScreen screen, QWidget *widget)
+{
     m_shown = true;
-    m_screen = next;
+    m_screen = screen;
     // Pages opened over the previous screen (a sign-in step, a settings page) go with it, so
     // that the lock covers everything and a finished sign-in lands on the main screen. A page
     // that shows something only once (the new account's credentials) stays until it is closed.
@@ -96,11 +147,12 @@ void AuthGate::refresh()
         layout()->removeWidget(m_current);
         m_current->deleteLater();
     }
-    m_current = build(next);
+    m_current = widget;
     layout()->addWidget(m_current);
+    m_current->show();
     // The screen's first focus (its focus proxy), also for the window's first activation.
     m_current->setFocus();
-    emit screenChanged(next);
+    emit screenChanged(screen);
 }
 
 QWidget *AuthGate::build(AuthGateScreen screen)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class AppScope;
 
 // The first screen: a progress indicator while the account holder (and, with a session, the
@@ -32,6 +34,13 @@ signals:
 private:
     void refresh();
     QWidget *build(AuthGateScreen screen);
+    // Replaces the screen shown by `widget`, a `screen` built already.
+    void show(AuthGateScreen screen, QWidget *widget);
+    // The two later turns of a screen that comes after a reply: built, then shown.
+    void buildComing(int serial);
+    void showComing(int serial);
+    // Forgets the screen on its way, if any.
+    void dropComing();
     void installErrorReporter();
 
     AppScope &m_scope;
@@ -39,4 +48,9 @@ private:
     AuthGateScreen m_screen = AuthGateScreen::progress;
     QPointer<QWidget> m_current;
     bool m_shown = false;
+    // The screen on its way (built on one later turn, shown on the next), if any.
+    std::optional<AuthGateScreen> m_coming;
+    QPointer<QWidget> m_comingWidget;
+    // Tells a turn queued for a screen since dropped from the one still wanted.
+    int m_comingSerial = 0;
 };
