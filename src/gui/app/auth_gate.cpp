@@ -162,6 +162,10 @@ QWidget *AuthGate::build(AuthGateScreen screen)
     if (screen != AuthGateScreen::progress) {
         ThemeFonts::install();
         completeThemeLook();
+        if (m_screens.warmUp && !m_warmedUp) {
+            m_warmedUp = true;
+            QTimer::singleShot(0, this, [this] { m_screens.warmUp(); });
+        }
     }
     switch (screen) {
     case AuthGateScreen::progress:

@@ -48,6 +48,7 @@ private:
     AuthGateScreen m_screen = AuthGateScreen::progress;
     QPointer<QWidget> m_current;
     bool m_shown = false;
+    bool m_warmedUp = false;
     // The screen on its way (built on one later turn, shown on the next), if any.
     std::optional<AuthGateScreen> m_coming;
     QPointer<QWidget> m_comingWidget;

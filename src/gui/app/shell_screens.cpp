@@ -11,6 +11,7 @@
 #include "screens/onboarding/setup_wizard.h"
 #include "screens/qr/qr_link_device_screen.h"
 #include "screens/qr/qr_login_display_screen.h"
+#include "screens/qr/qr_module_preload.h"
 #include "screens/qr/qr_scan_import.h"
 #include "screens/qr/qr_scanner_screen.h"
 #include "screens/routes/routes_screen.h"
@@ -90,6 +91,7 @@ ShellScreens ShellScreens::standard()
         return new QrLoginDisplayScreen(scope.account());
     };
     screens.scanHandoff = scanHandoffCode;
+    screens.warmUp = &QrModulePreload::start;
     screens.account = [](AppScope &scope, QWidget *parent) -> QWidget * {
         return new AccountScreen(
             scope, [&scope]() -> QWidget * { return new StatsScreen(scope.account()); }, parent);

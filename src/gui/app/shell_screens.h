@@ -39,6 +39,9 @@ struct ShellScreens
         settings;
     // The product's small logo tile at the head of the main screen's navigation rail.
     std::function<QWidget *()> logoMark;
+    // Started once, on the turn after the first screen that offers these pages is built: work
+    // off the main thread that spares their first opening a stall (loading their modules).
+    std::function<void()> warmUp;
 
     // The screens of this build: every factory that exists so far.
     static ShellScreens standard();

@@ -2,6 +2,7 @@
 
 #include "platform/loadable_module.h"
 #include "screens/qr/qr_camera_feed.h"
+#include "screens/qr/qr_module_preload.h"
 #include "system/client_log.h"
 
 #include <QLibrary>
@@ -25,6 +26,7 @@ QrCameraFeedLoader::Loaded QrCameraFeedLoader::load(const QString &path)
 
 QrCameraFeed *QrCameraFeedLoader::create(QObject *parent)
 {
+    QrModulePreload::wait();
     static const Loaded loaded = [] {
         Loaded result = load(modulePath());
         if (!result.factory)

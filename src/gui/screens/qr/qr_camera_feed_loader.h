@@ -5,8 +5,10 @@
 class QObject;
 class QrCameraFeed;
 
-// The camera module's one export: a feed of the host's cameras, owned by `parent`.
+// The camera module's exports: a feed of the host's cameras, owned by `parent`; and the loading
+// of what a first feed needs (the media backend), safe on a worker.
 extern "C" QrCameraFeed *tavrinCreateCameraFeed(QObject *parent);
+extern "C" void tavrinWarmCameraFeed();
 
 // Loads the camera module from the executable's folder the first time a feed is asked for, so
 // that Qt Multimedia and its audio and video stack stay out of the client until a scanner opens.

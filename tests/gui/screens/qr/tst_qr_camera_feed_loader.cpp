@@ -1,9 +1,12 @@
 #include "screens/qr/qr_camera_feed_loader.h"
 
+#include "platform/loadable_module.h"
 #include "screens/qr/qr_camera_feed.h"
+#include "screens/qr/qr_module_preload.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QTest>
 
 #include <memory>
@@ -13,6 +16,23 @@ class TestQrCameraFeedLoader final : public QObject
     Q_OBJECT
 
 private slots:
+    // First: nothing here has loaded a module yet.
+    void preloadLoadsBothModules()
+    {
+        // QLibrary tells of a library loaded through any of its instances.
+        const QString camera = QrCameraFeedLoader::modulePath();
+        const QString codec = LoadableModule::pathOf(QStringLiteral("tavrin_qr_codec"));
+        QVERIFY(!QLibrary(camera).isLoaded());
+        QVERIFY(!QLibrary(codec).isLoaded());
+        QrModulePreload::start();
+        QrModulePreload::wait();
+        QVERIFY(QLibrary(camera).isLoaded());
+        QVERIFY(QLibrary(codec).isLoaded());
+        // The feed made afterwards comes from the module loaded.
+        std::unique_ptr<QrCameraFeed> feed(QrCameraFeedLoader::create(nullptr));
+        QVERIFY(feed);
+    }
+
     void missingModuleSaysWhy()
     {
         const QString path = QDir::temp().filePath(QStringLiteral("no-such-camera-module.so"));

@@ -86,3 +86,11 @@ extern "C" Q_DECL_EXPORT QrCameraFeed *tavrinCreateCameraFeed(QObject *parent)
 {
     return new QrMultimediaCameraFeed(parent);
 }
+
+extern "C" Q_DECL_EXPORT void tavrinWarmCameraFeed()
+{
+    // Loads the media backend and reads the host's cameras, which the first feed would otherwise
+    // do on the main thread. Qt Multimedia sets its backend up once, under a lock, and the backend
+    // plugin's object is handed to the main thread by Qt's plugin loader.
+    (void)QMediaDevices::videoInputs();
+}
