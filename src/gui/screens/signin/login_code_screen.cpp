@@ -12,6 +12,7 @@
 #include "util/async.h"
 #include "widgets/app_bar.h"
 #include "widgets/label.h"
+#include "widgets/staged_build.h"
 #include "widgets/text_button.h"
 #include "widgets/text_field.h"
 
@@ -51,13 +52,28 @@ LoginCodeScreen::LoginCodeScreen(SignInContext context, QWidget *parent)
 {
     m_stages = new QStackedWidget;
     m_stages->addWidget(buildEmailStage());
-    m_stages->addWidget(buildCodeStage());
     fitStackToCurrent(m_stages);
     column()->addWidget(m_stages);
     column()->addStretch(1);
     connect(m_context.account, &AccountProvider::changed, this, &LoginCodeScreen::refresh);
     retranslate();
     setFocusProxy(m_email->input());
+    m_build =
+        new StagedBuild({[this] {
+                            QWidget *stage = buildCodeStage();
+                            // Takes no room while the address stage shows, as the stack's
+                            // fit gives every page not shown.
+                            stage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+                            m_stages->addWidget(stage);
+                            retranslateCodeStage();
+                            refresh();
+                        }},
+                        this);
+}
+
+void LoginCodeScreen::ensureCodeStage()
+{
+    m_build->finish();
 }
 
 void LoginCodeScreen::retranslate()
@@ -69,12 +85,20 @@ void LoginCodeScreen::retranslate()
     m_email->setLabel(l10n->lcEmail());
     m_email->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
     m_send->setLabel(l10n->lcSendCode());
+    retranslateCodeStage();
+    refresh();
+}
+
+void LoginCodeScreen::retranslateCodeStage()
+{
+    if (!m_code)
+        return;
+    const auto l10n = AppLocalizations::current();
     m_sentNotice->setText(l10n->lcSentNotice());
     m_code->setLabel(l10n->lcCode());
     m_signIn->setLabel(l10n->lcSignIn());
     m_resend->setText(l10n->lcResend());
     m_changeEmail->setText(l10n->lcChangeEmail());
-    refresh();
 }
 
 QWidget *LoginCodeScreen::buildEmailStage()
@@ -162,11 +186,13 @@ void LoginCodeScreen::refresh()
         account.loginError()
             ? SignInErrorText::loginCodeScreen(*AppLocalizations::current(), *account.loginError())
             : QString();
-    for (Label *line : {m_emailError, m_codeError}) {
-        line->setText(error);
-        line->setVisible(!error.isEmpty());
-    }
+    m_emailError->setText(error);
+    m_emailError->setVisible(!error.isEmpty());
     m_send->setBusy(busy);
+    if (!m_code)
+        return;
+    m_codeError->setText(error);
+    m_codeError->setVisible(!error.isEmpty());
     m_signIn->setBusy(busy);
     m_resend->setEnabled(!busy);
     m_changeEmail->setEnabled(!busy);
@@ -186,6 +212,7 @@ QCoro::Task<void> LoginCodeScreen::requestCode()
     const bool sent = co_await std::move(call);
     if (!self || !sent)
         co_return;
+    self->ensureCodeStage();
     self->m_codeSent = true;
     self->m_code->setText(QString());
     self->refresh();
@@ -194,7 +221,7 @@ QCoro::Task<void> LoginCodeScreen::requestCode()
 
 QCoro::Task<void> LoginCodeScreen::submitCode()
 {
-    if (!m_code->validate())
+    if (!m_code || !m_code->validate())
         co_return;
     QPointer<LoginCodeScreen> self(this);
     auto call =
@@ -207,8 +234,10 @@ QCoro::Task<void> LoginCodeScreen::submitCode()
 void LoginCodeScreen::changeEmail()
 {
     m_codeSent = false;
-    m_code->setText(QString());
-    m_code->clearError();
+    if (m_code) {
+        m_code->setText(QString());
+        m_code->clearError();
+    }
     refresh();
     m_email->input()->setFocus();
 }

@@ -9,6 +9,7 @@ class Label;
 class LabeledField;
 class PrimaryButton;
 class QStackedWidget;
+class StagedBuild;
 class TextButton;
 
 // Sign-in with a one-time code sent by e-mail, in two stages on one page: the address, then the
@@ -32,20 +33,26 @@ protected:
 private:
     QWidget *buildEmailStage();
     QWidget *buildCodeStage();
+    // The code stage's texts, once it is built.
+    void retranslateCodeStage();
+    // Builds the code stage now if its turn has not come yet.
+    void ensureCodeStage();
     void refresh();
 
     SignInContext m_context;
     bool m_codeSent = false;
     QStackedWidget *m_stages;
+    // The code stage, hidden until an address is sent, comes on the turn after the page.
+    StagedBuild *m_build = nullptr;
     LabeledField *m_email;
-    LabeledField *m_code;
+    LabeledField *m_code = nullptr;
     Label *m_emailError;
-    Label *m_codeError;
-    Label *m_codeIntro;
+    Label *m_codeError = nullptr;
+    Label *m_codeIntro = nullptr;
     Label *m_emailIntro;
-    Label *m_sentNotice;
+    Label *m_sentNotice = nullptr;
     PrimaryButton *m_send;
-    PrimaryButton *m_signIn;
-    TextButton *m_resend;
-    TextButton *m_changeEmail;
+    PrimaryButton *m_signIn = nullptr;
+    TextButton *m_resend = nullptr;
+    TextButton *m_changeEmail = nullptr;
 };

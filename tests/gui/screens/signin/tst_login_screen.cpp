@@ -423,7 +423,9 @@ private slots:
         QTRY_COMPARE(rig.navigator->depth(), 1);
         rig.type(QStringLiteral("login-code-email"), AccountRig::email());
         rig.click(QStringLiteral("login-code-send"));
-        QTRY_VERIFY(rig.find<QWidget>(QStringLiteral("login-code-code"))->isVisible());
+        // The code stage is built on a turn after the page.
+        QTRY_VERIFY(rig.find<QWidget>(QStringLiteral("login-code-code")) &&
+                    rig.find<QWidget>(QStringLiteral("login-code-code"))->isVisible());
         const bool zeros = rig.account.sim.lastLoginCode(AccountRig::email()) == u"000000";
         rig.type(QStringLiteral("login-code-code"),
                  zeros ? QStringLiteral("111111") : QStringLiteral("000000"));
