@@ -255,9 +255,10 @@ private slots:
         AppScopeRig rig;
         GateWindow window(rig.scope());
         QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
-        auto *cell =
-            window.gate->findChild<QAbstractButton *>(QStringLiteral("signup-with-passphrase"));
-        QVERIFY(cell);
+        // The sign-up form comes on a turn after the sign-in screen's first frame.
+        QAbstractButton *cell = nullptr;
+        QTRY_VERIFY((cell = window.gate->findChild<QAbstractButton *>(
+                         QStringLiteral("signup-with-passphrase"))) != nullptr);
         cell->click();
         QPointer<PassphraseSignupScreen> page;
         QTRY_VERIFY((page = qobject_cast<PassphraseSignupScreen *>(

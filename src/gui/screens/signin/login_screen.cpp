@@ -24,6 +24,7 @@
 #include "widgets/card.h"
 #include "widgets/navigator.h"
 #include "widgets/segmented_button.h"
+#include "widgets/staged_build.h"
 #include "widgets/text_field.h"
 
 #include <QContextMenuEvent>
@@ -60,15 +61,15 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
     m_hero = new LoginHero(account, m_context.brandName, m_context.logoUrl);
     column->addWidget(m_hero);
 
-    auto *card = new Card;
+    auto *card = m_card = new Card;
     card->setObjectName(QStringLiteral("login-card"));
     card->body()->setSpacing(theme.spacing.lg);
+    card->installEventFilter(this);
     m_tabs = new SegmentedButton({QString(), QString()});
     m_tabs->setObjectName(QStringLiteral("login-tabs"));
     card->body()->addWidget(m_tabs);
     m_forms = new QStackedWidget;
     m_forms->addWidget(buildSignInForm());
-    m_forms->addWidget(buildSignUpForm());
     fitStackToCurrent(m_forms);
     card->body()->addWidget(m_forms);
     column->addWidget(card);
@@ -76,6 +77,7 @@ LoginScreen::LoginScreen(SignInContext context, QWidget *parent)
 
     connect(m_tabs, &SegmentedButton::selectionChanged, this, [this](int index) {
         m_context.account->clearLoginError();
+        ensureSignUpForm();
         m_forms->setCurrentIndex(index);
     });
     connect(&account, &AccountProvider::changed, this, &LoginScreen::refresh);
@@ -113,15 +115,53 @@ void LoginScreen::retranslate()
     first[0]->setLabel(l10n->lcEntry());
     first[1]->setLabel(l10n->lgPassphrase());
     m_signInRows[1]->cells()[1]->setLabel(l10n->lgScanQr());
-    m_signupPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
     // The limits' messages are texts of the language too.
-    for (LabeledField *email : {m_loginEmail, m_signupEmail})
-        email->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
-    for (LabeledField *password : {m_loginPassword, m_signupPassword})
-        password->setLimit(SignInLimits::password, l10n->fieldTooLong(SignInLimits::password));
+    m_loginEmail->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
+    m_loginPassword->setLimit(SignInLimits::password, l10n->fieldTooLong(SignInLimits::password));
+    retranslateSignUp();
+    refresh();
+}
+
+void LoginScreen::retranslateSignUp()
+{
+    if (!m_signupEmail)
+        return;
+    const auto l10n = AppLocalizations::current();
+    m_signupPassword->makeSecret(l10n->showPassword(), l10n->hidePassword());
+    m_signupEmail->setLimit(SignInLimits::email, l10n->fieldTooLong(SignInLimits::email));
+    m_signupPassword->setLimit(SignInLimits::password, l10n->fieldTooLong(SignInLimits::password));
     m_signupSubmit->setLabel(l10n->signUpEmailButton());
     m_signupDivider->setCaption(l10n->signUpDividerOr());
     m_signUpRow->cells()[0]->setLabel(l10n->lgPassphrase());
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The sign-up form is not shown in the first frame: it is built on a turn after the card is
+    // first drawn, so it adds to neither that frame nor the styling that follows it.
+    if (watched == m_card && event->type() == QEvent::Paint) {
+        m_card->removeEventFilter(this);
+        if (!m_signUpQueued) {
+            m_signUpQueued = true;
+            new StagedBuild({[this] {
+                                ensureSignUpForm();
+                            }},
+                            this);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginScreen::ensureSignUpForm()
+{
+    if (m_signupEmail)
+        return;
+    m_signUpQueued = true;
+    QWidget *form = buildSignUpForm();
+    // Takes no room while the sign-in form shows, as the stack's fit gives every page not shown.
+    form->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_forms->insertWidget(1, form);
+    retranslateSignUp();
     refresh();
 }
 
@@ -266,6 +306,7 @@ void LoginScreen::setCurrentTab(int index)
     if (index == m_tabs->selectedIndex())
         return;
     m_context.account->clearLoginError();
+    ensureSignUpForm();
     m_tabs->setSelectedIndex(index);
     m_forms->setCurrentIndex(index);
 }
@@ -279,16 +320,18 @@ void LoginScreen::refresh()
                               ? SignInErrorText::loginScreen(*l10n, *account.loginError())
                               : QString();
     m_loginError->setMessage(error);
-    m_signupError->setMessage(error);
     m_loginSubmit->setBusy(busy);
-    m_signupSubmit->setBusy(busy);
     for (MethodRow *row : m_signInRows)
         row->setCellsEnabled(!busy);
-    m_signUpRow->setCellsEnabled(!busy);
-    m_referral->setInputEnabled(!busy);
     // The neighbours the shell did not supply are not offered.
     m_signInRows[1]->cells()[0]->setEnabled(!busy && bool(m_context.qrLoginDisplay));
     m_signInRows[1]->cells()[1]->setEnabled(!busy && bool(m_context.scanHandoff));
+    if (!m_signupEmail)
+        return;
+    m_signupError->setMessage(error);
+    m_signupSubmit->setBusy(busy);
+    m_signUpRow->setCellsEnabled(!busy);
+    m_referral->setInputEnabled(!busy);
 }
 
 void LoginScreen::openPage(const std::function<QWidget *(QWidget *stack)> &page)
@@ -311,6 +354,7 @@ QCoro::Task<void> LoginScreen::submit()
 
 QCoro::Task<void> LoginScreen::submitSignup()
 {
+    ensureSignUpForm();
     const bool emailOk = m_signupEmail->validate();
     const bool passwordOk = m_signupPassword->validate();
     const bool referralOk = m_referral->validate();

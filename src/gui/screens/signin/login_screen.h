@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class Card;
 class ErrorBanner;
 class LabeledField;
 class LoginHero;
@@ -36,7 +37,13 @@ public:
     int currentTab() const;
     void setCurrentTab(int index);
     LoginHero *hero() const { return m_hero; }
-    ReferralCodeField *referralField() const { return m_referral; }
+    // The sign-up form's invite field; the form is built once the first frame is drawn, or
+    // when its tab is chosen.
+    ReferralCodeField *referralField()
+    {
+        ensureSignUpForm();
+        return m_referral;
+    }
 
     // The three actions.
     QCoro::Task<void> submit();
@@ -44,6 +51,7 @@ public:
     QCoro::Task<void> signInByScanningQr();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     // The Menu key (or Shift+F10) opens the server-address dialog, as a long press on the logo.
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -53,12 +61,17 @@ private:
     void retranslate();
     QWidget *buildSignInForm();
     QWidget *buildSignUpForm();
+    // The sign-up form's texts, once it is built.
+    void retranslateSignUp();
+    // Builds the sign-up form now if it has not been built yet.
+    void ensureSignUpForm();
     void refresh();
     void openPage(const std::function<QWidget *(QWidget *stack)> &page);
     std::optional<QString> emailProblem(const QString &text) const;
 
     SignInContext m_context;
     LoginHero *m_hero;
+    Card *m_card;
     SegmentedButton *m_tabs;
     QStackedWidget *m_forms;
     LabeledField *m_loginEmail;
@@ -67,11 +80,13 @@ private:
     PrimaryButton *m_loginSubmit;
     OrDivider *m_loginDivider;
     QList<MethodRow *> m_signInRows;
-    LabeledField *m_signupEmail;
-    LabeledField *m_signupPassword;
-    ReferralCodeField *m_referral;
-    ErrorBanner *m_signupError;
-    PrimaryButton *m_signupSubmit;
-    OrDivider *m_signupDivider;
-    MethodRow *m_signUpRow;
+    // The sign-up form, hidden behind its tab: none until built.
+    bool m_signUpQueued = false;
+    LabeledField *m_signupEmail = nullptr;
+    LabeledField *m_signupPassword = nullptr;
+    ReferralCodeField *m_referral = nullptr;
+    ErrorBanner *m_signupError = nullptr;
+    PrimaryButton *m_signupSubmit = nullptr;
+    OrDivider *m_signupDivider = nullptr;
+    MethodRow *m_signUpRow = nullptr;
 };

@@ -195,6 +195,8 @@ private slots:
         QTRY_VERIFY(rig.account.account->loggingIn());
         QVERIFY(!rig.find<FilledButton>(QStringLiteral("login-submit"))->isEnabled());
         QVERIFY(rig.find<FilledButton>(QStringLiteral("login-submit"))->text().isEmpty());
+        // The sign-up form comes on a turn after the first frame, disabled while busy too.
+        QTRY_VERIFY(rig.find<MethodCell>(QStringLiteral("signup-with-passphrase")));
         for (const char *cell : {"login-with-code", "login-with-passphrase", "login-qr",
                                  "login-scan-qr", "signup-with-passphrase"})
             QVERIFY2(!rig.find<MethodCell>(QString::fromLatin1(cell))->isEnabled(), cell);
