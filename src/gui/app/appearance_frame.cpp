@@ -73,6 +73,9 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 
 void AppearanceFrame::addOtherLook()
 {
+    // The memory of the cross-fade's picture, ready before the first change of theme.
+    if (!(m_motion && m_motion->reduceMotion()))
+        CrossFade::prepare(window());
     if (!m_otherLookDue) {
         completeThemeLook();
         return;
@@ -102,8 +105,12 @@ void AppearanceFrame::apply()
     if (!newTheme && !newLanguage)
         return;
     if (newTheme) {
-        if (m_applied && !(m_motion && m_motion->reduceMotion()))
-            CrossFade::start(window(), KitTimings::current().themeChange);
+        // The picture of the old look covers the window while the shown widgets take the new
+        // one over several turns, and fades out once they all have it.
+        QPointer<CrossFade> fade;
+        if (m_applied && !(m_motion && m_motion->reduceMotion()) &&
+            KitTimings::current().themeChange.count() > 0)
+            fade = CrossFade::cover(window());
         // The screens that draw text install the fonts (the gate does, before its first such
         // screen): the first frame, the gate's progress indicator, draws none.
         const bool dark = next.brightness == ThemeBrightness::dark;
@@ -120,7 +127,13 @@ void AppearanceFrame::apply()
                 m_otherLookDue = false;
                 prepareThemeLook(themeFor(!dark, next.accent));
             }
-            applyThemeLook(themeFor(dark, next.accent));
+            if (fade)
+                applyThemeLookInSteps(themeFor(dark, next.accent), [fade] {
+                    if (fade)
+                        fade->fadeOut(KitTimings::current().themeChange);
+                });
+            else
+                applyThemeLook(themeFor(dark, next.accent));
         }
         ++m_themeChanges;
     }

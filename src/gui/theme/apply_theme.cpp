@@ -13,15 +13,9 @@ QString lookOf(const Theme &theme)
 {
     return theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
 }
-} // namespace
 
-void applyTheme(const Theme &theme)
-{
-    ThemeFonts::install();
-    applyThemeLook(theme);
-}
-
-void applyThemePalette(const Theme &theme)
+// applyThemePalette(); with `done`, the widgets shown take the sheet over several turns.
+void applyPalette(const Theme &theme, std::function<void()> done)
 {
     Theme::setCurrent(theme);
     if (!qApp)
@@ -43,14 +37,40 @@ void applyThemePalette(const Theme &theme)
         // No sheet restyles the widgets built so far: they take the palette now, not on the
         // next turn, which may already draw them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
-    } else
+    } else if (done)
+        ThemeRestyler::showInSteps(lookOf(theme), theme.styleSheet, std::move(done));
+    else
         ThemeRestyler::show(lookOf(theme), theme.styleSheet);
+}
+} // namespace
+
+void applyTheme(const Theme &theme)
+{
+    ThemeFonts::install();
+    applyThemeLook(theme);
+}
+
+void applyThemePalette(const Theme &theme)
+{
+    applyPalette(theme, nullptr);
 }
 
 void applyThemeLook(const Theme &theme)
 {
     applyThemePalette(theme);
     ThemeRestyler::showDue();
+}
+
+void applyThemeLookInSteps(const Theme &theme, std::function<void()> done)
+{
+    // A sheet held back for the first frame joins now, which restyles everything at once.
+    if (!qApp || qApp->styleSheet().isEmpty()) {
+        applyThemeLook(theme);
+        if (done)
+            done();
+        return;
+    }
+    applyPalette(theme, std::move(done));
 }
 
 void completeThemeLook()

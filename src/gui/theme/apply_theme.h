@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 struct Theme;
 
 // Makes `theme` the application's look: the current theme, the palette, the style sheet and the
@@ -9,6 +11,9 @@ void applyTheme(const Theme &theme);
 // The same without installing the fonts, for a frame whose first screen draws no text: loading
 // the font database takes several milliseconds, which then come after the first frame.
 void applyThemeLook(const Theme &theme);
+// The same, restyling the widgets shown over the next turns of the event loop instead of at once,
+// for a window covered meanwhile (the theme's cross-fade); `done` runs once they are restyled.
+void applyThemeLookInSteps(const Theme &theme, std::function<void()> done);
 // The same without the style sheet, for a first frame that no rule of the sheet styles: parsing
 // the sheet and styling with it take several milliseconds, which then come after that frame. The
 // sheet joins with completeThemeLook(), or with the next look applied. An application that has a

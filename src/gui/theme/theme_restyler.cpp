@@ -1,13 +1,20 @@
 #include "theme/theme_restyler.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 const char *const kLook = "themeLook";
 const QString kDark = QStringLiteral("dark");
+// The share of a turn a restyle over several turns takes, so input and timers still run.
+constexpr qint64 kStepNs = 4'000'000;
 } // namespace
 
 ThemeRestyler &ThemeRestyler::instance()
@@ -84,30 +91,91 @@ void ThemeRestyler::showDue()
     show(look, look == kDark ? self.m_dark.sheet : self.m_light.sheet);
 }
 
-void ThemeRestyler::show(const QString &look, const QString &sheet)
+bool ThemeRestyler::takeSheet(const QString &look)
 {
     ThemeRestyler &self = instance();
-    prepare(look, sheet);
     self.m_current = look;
     self.m_due.clear();
+    self.m_queue.clear();
+    // A restyle still under way ends here; what waited for it need not wait longer.
+    if (auto dropped = std::exchange(self.m_done, nullptr))
+        dropped();
     if (!qApp)
-        return;
+        return true;
     if (!self.m_filtering) {
         qApp->installEventFilter(&self);
         self.m_filtering = true;
     }
     const QString all = self.m_light.scoped + self.m_dark.scoped;
-    if (all != qApp->styleSheet()) {
-        // Qt restyles every widget for a new sheet: each in the look shown.
-        const QList<QWidget *> widgets = QApplication::allWidgets();
-        for (QWidget *widget : widgets)
-            widget->setProperty(kLook, look);
-        qApp->setStyleSheet(all);
+    if (all == qApp->styleSheet())
+        return false;
+    // Qt restyles every widget for a new sheet: each in the look shown.
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets)
+        widget->setProperty(kLook, look);
+    qApp->setStyleSheet(all);
+    return true;
+}
+
+void ThemeRestyler::show(const QString &look, const QString &sheet)
+{
+    prepare(look, sheet);
+    if (takeSheet(look))
         return;
-    }
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         restyleShown(window);
+}
+
+void ThemeRestyler::showInSteps(const QString &look, const QString &sheet,
+                                std::function<void()> done)
+{
+    prepare(look, sheet);
+    if (takeSheet(look)) {
+        if (done)
+            done();
+        return;
+    }
+    ThemeRestyler &self = instance();
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible())
+            self.m_queue.append(window);
+    }
+    std::reverse(self.m_queue.begin(), self.m_queue.end());
+    self.m_done = std::move(done);
+    if (!self.m_stepDue) {
+        self.m_stepDue = true;
+        QTimer::singleShot(0, &self, &ThemeRestyler::restyleStep);
+    }
+}
+
+void ThemeRestyler::restyleStep()
+{
+    m_stepDue = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_queue.isEmpty() && clock.nsecsElapsed() < kStepNs) {
+        QWidget *widget = m_queue.takeLast();
+        // A hidden widget hides all it holds: the subtree waits for its next show.
+        if (!widget || !widget->isVisible())
+            continue;
+        if (!isCurrent(widget))
+            restyle(widget);
+        const QObjectList &children = widget->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            QObject *child = *it;
+            if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+                m_queue.append(static_cast<QWidget *>(child));
+        }
+    }
+    if (!m_queue.isEmpty()) {
+        m_stepDue = true;
+        QTimer::singleShot(0, this, &ThemeRestyler::restyleStep);
+        return;
+    }
+    if (auto done = std::exchange(m_done, nullptr))
+        done();
 }
 
 void ThemeRestyler::restyle(QWidget *widget)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +25,11 @@ public:
     static void prepare(const QString &look, const QString &sheet);
     // Makes `look` with its `sheet` the one shown.
     static void show(const QString &look, const QString &sheet);
+    // The same, restyling what is shown a few milliseconds a turn over the next turns of the
+    // event loop, from the windows down (for a window covered meanwhile); `done` runs once all
+    // of it is restyled, or at once when a new sheet restyles everything now. A later switch
+    // runs the `done` of one still under way first.
+    static void showInSteps(const QString &look, const QString &sheet, std::function<void()> done);
     // Keeps `look` with its `sheet` to be shown by showDue(); nothing is restyled now.
     static void showLater(const QString &look, const QString &sheet);
     // Shows the look kept by showLater(), unless another was shown since.
@@ -39,6 +48,10 @@ private:
     static ThemeRestyler &instance();
     static void restyle(QWidget *widget);
     static void restyleShown(QWidget *widget);
+    // Makes `look` current; whether that restyled everything already (a new sheet, or no
+    // application), so that nothing is left to restyle.
+    static bool takeSheet(const QString &look);
+    void restyleStep();
 
     // A look's sheet as given, and as it stands in the application's sheet.
     struct Look
@@ -52,4 +65,8 @@ private:
     Look m_light;
     Look m_dark;
     bool m_filtering = false;
+    // The widgets still to visit in a restyle over several turns, the next last.
+    QList<QPointer<QWidget>> m_queue;
+    std::function<void()> m_done;
+    bool m_stepDue = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -18,9 +18,17 @@ public:
     // Takes the picture of `window` now (an earlier fade still running is part of it) and
     // starts fading it out over `duration`.
     static CrossFade *start(QWidget *window, std::chrono::milliseconds duration);
+    // Takes the picture the same way and holds it over the window, fully shown, until
+    // fadeOut(): the window can change under it over several turns without being drawn.
+    static CrossFade *cover(QWidget *window);
+    // Readies the memory of a picture of `window` over the next turns, so that the first fade
+    // does not stall on it.
+    static void prepare(QWidget *window);
     // The fade running over `window`, or null.
     static CrossFade *of(const QWidget *window);
 
+    // Starts fading a held picture out over `duration`; nothing when it fades already.
+    void fadeOut(std::chrono::milliseconds duration);
     qreal opacity() const { return m_opacity; }
 
 protected:
@@ -28,9 +36,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    CrossFade(QWidget *window, QPixmap snapshot, std::chrono::milliseconds duration);
+    CrossFade(QWidget *window, QImage snapshot);
+    static CrossFade *take(QWidget *window);
 
-    QPixmap m_snapshot;
+    QImage m_snapshot;
     QVariantAnimation m_fade;
     qreal m_opacity = 1.0;
 };

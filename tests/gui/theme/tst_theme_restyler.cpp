@@ -127,6 +127,40 @@ private slots:
         QCOMPARE(hiddenChanges.count, 2);
     }
 
+    void aSwitchInStepsEndsWithWhatIsShownRestyledAndSaysSoOnce()
+    {
+        const Theme light = tavrinLightTheme(Theme::defaultAccent());
+        const Theme dark = tavrinDarkTheme(Theme::defaultAccent());
+        prepareThemeLook(dark);
+        applyThemeLook(light);
+        TwoPages pages;
+        QVERIFY(QTest::qWaitForWindowExposed(&pages.window));
+        Label *shown = pages.labels[0];
+        Label *hidden = pages.labels[1];
+        const StyleChanges shownChanges(shown);
+        const StyleChanges hiddenChanges(hidden);
+
+        int done = 0;
+        applyThemeLookInSteps(dark, [&done] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
+        QCOMPARE(shownChanges.count, 1);
+        QVERIFY(ThemeRestyler::isCurrent(&pages.window));
+        QCOMPARE(hiddenChanges.count, 0);
+        QVERIFY(!ThemeRestyler::isCurrent(hidden));
+
+        // A switch under way that another one overtakes still says it ended, and the last
+        // look is the one shown.
+        int overtaken = 0;
+        applyThemeLookInSteps(light, [&overtaken] { ++overtaken; });
+        applyThemeLook(dark);
+        QCOMPARE(overtaken, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
+        QVERIFY(ThemeRestyler::isCurrent(shown));
+        QCOMPARE(done, 1);
+    }
+
     void aWidgetBuiltAfterASwitchStartsInTheLookShown()
     {
         const Theme dark = tavrinDarkTheme(Theme::defaultAccent());
