@@ -7,7 +7,9 @@
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
 #include "widgets/cross_fade.h"
+#include "widgets/kept_picture.h"
 #include "widgets/kit_timings.h"
+#include "widgets/window_still.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -73,9 +75,8 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 
 void AppearanceFrame::addOtherLook()
 {
-    // The memory of the cross-fade's picture, ready before the first change of theme.
-    if (!(m_motion && m_motion->reduceMotion()))
-        CrossFade::prepare(window());
+    // The memory of the window's picture, ready before the first change of look.
+    KeptPicture::prepare(window());
     if (!m_otherLookDue) {
         completeThemeLook();
         return;
@@ -138,7 +139,18 @@ void AppearanceFrame::apply()
         ++m_themeChanges;
     }
     if (newLanguage) {
-        applyLanguage(next.language);
+        // A picture of the window in the old language stays until every widget has its new
+        // texts, so the change, told over several turns, lands in one frame. With a new theme
+        // the cross-fade covers the window already and ends on its own; the texts are new at once.
+        QPointer<WindowStill> still =
+            m_applied && !newTheme ? WindowStill::hold(window()) : nullptr;
+        if (still)
+            applyLanguageInSteps(next.language, [still] {
+                if (still)
+                    still->release();
+            });
+        else
+            applyLanguage(next.language);
         ++m_languageChanges;
     }
     m_look = next;

@@ -1,5 +1,7 @@
 #include "app/apply_language.h"
 
+#include "app/staged_retranslation.h"
+
 #include "l10n/app_localizations.h"
 #include "l10n/lookup_app_localizations.h"
 
@@ -28,9 +30,8 @@ void installToolkitTexts(const QString &languageCode)
         installed = std::move(next);
 }
 
-} // namespace
-
-void applyLanguage(const QString &languageCode)
+// The language's texts, locale, direction and the toolkit's texts; no widget is told yet.
+void setLanguage(const QString &languageCode)
 {
     LocaleId id;
     id.language = languageCode;
@@ -41,9 +42,34 @@ void applyLanguage(const QString &languageCode)
         return;
     QApplication::setLayoutDirection(locale.textDirection());
     installToolkitTexts(languageCode);
+}
+
+} // namespace
+
+void applyLanguage(const QString &languageCode)
+{
+    StagedRetranslation::stop();
+    setLanguage(languageCode);
+    if (!qApp)
+        return;
     // Also when no translator changed (English has none). The application posts the change to
     // every window; it is delivered here, so the texts are new before the next paint.
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(qApp, &change);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+void applyLanguageInSteps(const QString &languageCode, std::function<void()> done)
+{
+    if (!qApp) {
+        applyLanguage(languageCode);
+        if (done)
+            done();
+        return;
+    }
+    // Started first, so that the changes the translators send are held back for their turn.
+    StagedRetranslation::start(std::move(done));
+    setLanguage(languageCode);
+    // The application posted them to the windows: the staged change tells the widgets instead.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
 }

@@ -2,8 +2,14 @@
 
 #include <QString>
 
+#include <functional>
+
 // Makes `languageCode` (one of the supported languages) the language of the user interface: the
 // current message catalogue, the toolkit's own texts (Qt's translations, where the host has them
 // for the language), the default locale and the layout direction (Persian reads right to left).
 // Every widget then hears QEvent::LanguageChange, before this returns, and takes its texts anew.
 void applyLanguage(const QString &languageCode);
+// The same, but the widgets hear QEvent::LanguageChange over the next turns of the event loop,
+// a few milliseconds of it a turn, for a window covered meanwhile; `done` runs once they all
+// have. applyLanguage() while one is under way ends it and tells every widget at once.
+void applyLanguageInSteps(const QString &languageCode, std::function<void()> done);

@@ -1,68 +1,9 @@
 #include "widgets/cross_fade.h"
 
+#include "widgets/kept_picture.h"
+
 #include <QEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
-
-#include <algorithm>
-#include <cstring>
-
-namespace {
-// The picture's memory, kept from one fade to the next. A fresh picture of a whole window is
-// megabytes of new memory whose first touch costs far more than drawing into it; kept, and
-// touched ahead a few rows a turn, a fade costs only the drawing.
-class KeptPicture final : public QObject
-{
-public:
-    static KeptPicture &instance()
-    {
-        static KeptPicture kept;
-        return kept;
-    }
-
-    static QSize sizeFor(const QWidget *window)
-    {
-        return window->size() * window->devicePixelRatio();
-    }
-
-    void prepare(QWidget *window)
-    {
-        if (m_image.size() == sizeFor(window))
-            return;
-        m_image = QImage(sizeFor(window), QImage::Format_RGB32);
-        m_touched = 0;
-        QTimer::singleShot(0, this, [this] { touchSome(); });
-    }
-
-    // The picture to draw `window` into: the kept one, unless a fade still shows it.
-    QImage &forWindow(QWidget *window)
-    {
-        if (m_image.size() != sizeFor(window))
-            m_image = QImage(sizeFor(window), QImage::Format_RGB32);
-        m_image.setDevicePixelRatio(window->devicePixelRatio());
-        m_touched = m_image.height();
-        return m_image;
-    }
-
-private:
-    KeptPicture() = default;
-
-    void touchSome()
-    {
-        // About a millisecond of first touches a turn.
-        constexpr int rowsPerTurn = 96;
-        const int end = std::min(m_image.height(), m_touched + rowsPerTurn);
-        for (; m_touched < end; ++m_touched)
-            std::memset(m_image.scanLine(m_touched), 0, size_t(m_image.bytesPerLine()));
-        if (m_touched < m_image.height())
-            QTimer::singleShot(0, this, [this] { touchSome(); });
-    }
-
-    QImage m_image;
-    int m_touched = 0;
-};
-} // namespace
 
 CrossFade::CrossFade(QWidget *window, QImage snapshot)
     : QWidget(window)
@@ -86,24 +27,17 @@ CrossFade::CrossFade(QWidget *window, QImage snapshot)
     window->installEventFilter(this);
 }
 
-void CrossFade::prepare(QWidget *window)
-{
-    if (window)
-        KeptPicture::instance().prepare(window);
-}
-
 CrossFade *CrossFade::take(QWidget *window)
 {
     if (!window || !window->isVisible())
         return nullptr;
-    QImage &picture = KeptPicture::instance().forWindow(window);
     // The earlier picture is part of the new one.
-    window->render(&picture);
+    QImage picture = KeptPicture::take(window);
     if (CrossFade *earlier = of(window)) {
         earlier->hide();
         earlier->deleteLater();
     }
-    auto *fade = new CrossFade(window, picture);
+    auto *fade = new CrossFade(window, std::move(picture));
     fade->show();
     fade->raise();
     return fade;

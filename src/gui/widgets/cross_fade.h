@@ -21,9 +21,6 @@ public:
     // Takes the picture the same way and holds it over the window, fully shown, until
     // fadeOut(): the window can change under it over several turns without being drawn.
     static CrossFade *cover(QWidget *window);
-    // Readies the memory of a picture of `window` over the next turns, so that the first fade
-    // does not stall on it.
-    static void prepare(QWidget *window);
     // The fade running over `window`, or null.
     static CrossFade *of(const QWidget *window);
 

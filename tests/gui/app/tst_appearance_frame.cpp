@@ -5,6 +5,7 @@
 #include "support/recording_host_channel.h"
 
 #include "app/appearance_frame.h"
+#include "app/apply_language.h"
 #include "appearance/locale_provider.h"
 #include "appearance/motion_preference.h"
 #include "appearance/theme_provider.h"
@@ -14,6 +15,7 @@
 #include "widgets/kit_timings.h"
 #include "widgets/label.h"
 #include "widgets/text_field.h"
+#include "widgets/window_still.h"
 
 #include <QApplication>
 #include <QDir>
@@ -218,6 +220,35 @@ private slots:
         awaitTask(rig.locale.setLocale(QStringLiteral("ru")));
         QTRY_COMPARE(AppLocalizations::current()->localeName(), QStringLiteral("ru"));
         QVERIFY(!CrossFade::of(rig.frame.get()));
+    }
+
+    // On screen, the widgets hear the change over several turns under a picture of the old
+    // texts, which goes once every one of them has heard it, once.
+    void aShownWindowTakesTheLanguageInStepsUnderAStill()
+    {
+        FrameRig rig;
+        rig.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.frame.get()));
+        const int heard = rig.screen->languageChanges;
+        const int languages = rig.frame->languageChanges();
+
+        awaitTask(rig.locale.setLocale(QStringLiteral("fa")));
+        QTRY_COMPARE(rig.frame->languageChanges(), languages + 1);
+        QTRY_VERIFY(!rig.frame->findChild<WindowStill *>());
+        QCOMPARE(rig.screen->languageChanges, heard + 1);
+        QCOMPARE(rig.screen->title->text(), AppLocalizations::current()->tabSettings());
+        QCOMPARE(rig.frame->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!CrossFade::of(rig.frame.get()));
+
+        // Told to every widget at once, a change ends one under way, which then tells no one.
+        int done = 0;
+        applyLanguageInSteps(QStringLiteral("ru"), [&done] { ++done; });
+        applyLanguage(QStringLiteral("en"));
+        QCOMPARE(done, 1);
+        QCOMPARE(rig.screen->languageChanges, heard + 2);
+        QTest::qWait(20);
+        QCOMPARE(rig.screen->languageChanges, heard + 2);
+        QCOMPARE(rig.screen->title->text(), AppLocalizations::current()->tabSettings());
     }
 
     void theToolkitsOwnTextsFollowTheLanguage()

@@ -1,0 +1,52 @@
+#include "widgets/kept_picture.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+QSize pixelSizeOf(const QWidget *window)
+{
+    return window->size() * window->devicePixelRatio();
+}
+} // namespace
+
+KeptPicture &KeptPicture::instance()
+{
+    static KeptPicture kept;
+    return kept;
+}
+
+void KeptPicture::prepare(const QWidget *window)
+{
+    KeptPicture &self = instance();
+    if (!window || self.m_image.size() == pixelSizeOf(window))
+        return;
+    self.m_image = QImage(pixelSizeOf(window), QImage::Format_RGB32);
+    self.m_touched = 0;
+    QTimer::singleShot(0, &self, &KeptPicture::touchSome);
+}
+
+QImage KeptPicture::take(QWidget *window)
+{
+    KeptPicture &self = instance();
+    if (self.m_image.size() != pixelSizeOf(window))
+        self.m_image = QImage(pixelSizeOf(window), QImage::Format_RGB32);
+    self.m_touched = self.m_image.height();
+    self.m_image.setDevicePixelRatio(window->devicePixelRatio());
+    window->render(&self.m_image);
+    return self.m_image;
+}
+
+void KeptPicture::touchSome()
+{
+    // About a millisecond of first touches a turn.
+    constexpr int rowsPerTurn = 96;
+    const int end = std::min(m_image.height(), m_touched + rowsPerTurn);
+    for (; m_touched < end; ++m_touched)
+        std::memset(m_image.scanLine(m_touched), 0, size_t(m_image.bytesPerLine()));
+    if (m_touched < m_image.height())
+        QTimer::singleShot(0, this, &KeptPicture::touchSome);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+
+class QWidget;
+
+// The memory of a picture of the window, kept from one use to the next. A fresh picture of a
+// whole window is megabytes of new memory whose first touch costs far more than drawing into
+// it; kept, and touched ahead a few rows a turn, a picture costs only the drawing.
+class KeptPicture final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeptPicture)
+
+public:
+    // Readies the memory for `window` over the next turns.
+    static void prepare(const QWidget *window);
+    // `window` drawn as it is now, into the kept memory unless a picture taken earlier is still
+    // in use (then into new memory).
+    static QImage take(QWidget *window);
+
+private:
+    KeptPicture() = default;
+    static KeptPicture &instance();
+    void touchSome();
+
+    QImage m_image;
+    int m_touched = 0;
+};
