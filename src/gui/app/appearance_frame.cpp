@@ -6,6 +6,7 @@
 #include "appearance/theme_provider.h"
 #include "theme/apply_theme.h"
 #include "theme/tavrin_theme.h"
+#include "theme/theme_fonts.h"
 #include "widgets/cross_fade.h"
 #include "widgets/kept_picture.h"
 #include "widgets/kit_timings.h"
@@ -75,8 +76,10 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 
 void AppearanceFrame::addOtherLook()
 {
-    // The memory of the window's picture, ready before the first change of look.
+    // The memory of the window's picture, ready before the first change of look, and the faces
+    // of the languages the language picker names.
     KeptPicture::prepare(window());
+    ThemeFonts::warmFallbacks(Theme::current().type.bodyLarge);
     if (!m_otherLookDue) {
         completeThemeLook();
         return;

@@ -1,9 +1,28 @@
 #include "theme/theme_fonts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QResource>
+#include <QTimer>
+
+namespace {
+// A word of each script the product shows outside Inter, each measured on its own turn.
+void warmFrom(const QFont &font, int index)
+{
+    static const QStringList samples{QStringLiteral("\u0641\u0627\u0631\u0633\u06CC"),
+                                     QStringLiteral("\u4E2D\u6587")};
+    if (!qApp || index >= samples.size())
+        return;
+    QTimer::singleShot(0, qApp, [font, index] {
+        (void)QFontMetrics(font).boundingRect(samples[index]);
+        warmFrom(font, index + 1);
+    });
+}
+} // namespace
 
 bool ThemeFonts::install()
 {
@@ -30,6 +49,15 @@ bool ThemeFonts::install()
         return all;
     }();
     return installed;
+}
+
+void ThemeFonts::warmFallbacks(const QFont &font)
+{
+    static bool warmed = false;
+    if (warmed)
+        return;
+    warmed = true;
+    warmFrom(font, 0);
 }
 
 QStringList ThemeFonts::uiFamilies()

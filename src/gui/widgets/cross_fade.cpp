@@ -23,7 +23,7 @@ CrossFade::CrossFade(QWidget *window, QImage snapshot)
         m_opacity = value.toReal();
         update();
     });
-    connect(&m_fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    connect(&m_fade, &QVariantAnimation::finished, this, &CrossFade::end);
     window->installEventFilter(this);
 }
 
@@ -33,10 +33,8 @@ CrossFade *CrossFade::take(QWidget *window)
         return nullptr;
     // The earlier picture is part of the new one.
     QImage picture = KeptPicture::take(window);
-    if (CrossFade *earlier = of(window)) {
-        earlier->hide();
-        earlier->deleteLater();
-    }
+    if (CrossFade *earlier = of(window))
+        earlier->end();
     auto *fade = new CrossFade(window, std::move(picture));
     fade->show();
     fade->raise();
@@ -63,14 +61,21 @@ void CrossFade::fadeOut(std::chrono::milliseconds duration)
     if (m_fade.state() == QAbstractAnimation::Running)
         return;
     if (duration.count() <= 0) {
-        hide();
-        deleteLater();
+        end();
         return;
     }
     // The window shows through from now on.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_fade.setDuration(int(duration.count()));
     m_fade.start();
+}
+
+void CrossFade::end()
+{
+    hide();
+    // The kept memory is free for the next picture now, not only once this is deleted.
+    m_snapshot = QImage();
+    deleteLater();
 }
 
 CrossFade *CrossFade::of(const QWidget *window)
@@ -89,8 +94,7 @@ bool CrossFade::eventFilter(QObject *watched, QEvent *event)
     // A picture of another size would be stretched: the new look shows at once instead.
     if (watched == parent() && event->type() == QEvent::Resize) {
         m_fade.stop();
-        hide();
-        deleteLater();
+        end();
     }
     return QWidget::eventFilter(watched, event);
 }

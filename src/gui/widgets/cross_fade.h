@@ -35,6 +35,7 @@ protected:
 private:
     CrossFade(QWidget *window, QImage snapshot);
     static CrossFade *take(QWidget *window);
+    void end();
 
     QImage m_snapshot;
     QVariantAnimation m_fade;

@@ -31,6 +31,8 @@ WindowStill *WindowStill::hold(QWidget *window)
 void WindowStill::release()
 {
     hide();
+    // The kept memory is free for the next picture now, not only once this is deleted.
+    m_picture = QImage();
     deleteLater();
 }
 
