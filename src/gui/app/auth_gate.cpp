@@ -16,6 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/navigator.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/staged_build.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,7 +89,12 @@ void AuthGate::refresh()
     if (m_shown && (next == AuthGateScreen::signIn || next == AuthGateScreen::main)) {
         m_coming = next;
         const int serial = m_comingSerial;
-        QTimer::singleShot(0, this, [this, serial] { buildComing(serial); });
+        auto *stages = new StagedBuild({[this, serial] { buildComing(serial); },
+                                        [this, serial] {
+                                            showComing(serial);
+                                        }},
+                                       this);
+        connect(stages, &StagedBuild::finished, stages, &QObject::deleteLater);
         return;
     }
     show(next, build(next));
@@ -101,7 +107,6 @@ void AuthGate::buildComing(int serial)
     // Built hidden inside the gate, so it is styled once; laid out and drawn when shown.
     m_comingWidget = build(*m_coming);
     m_comingWidget->hide();
-    QTimer::singleShot(0, this, [this, serial] { showComing(serial); });
 }
 
 void AuthGate::showComing(int serial)

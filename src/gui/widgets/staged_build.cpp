@@ -48,12 +48,18 @@ void StagedBuild::scheduleTurn()
         return;
     all.waiting = true;
     const quint64 turn = ++all.queued;
-    // A zero timer, not a direct call: the loop paints between two turns, so each stage has a
-    // turn and a frame of its own.
-    QTimer::singleShot(0, QCoreApplication::instance(), [turn] {
+    // A started zero timer, not a posted call (which QTimer::singleShot(0) makes): the calls
+    // posted during one pass of the loop all run in its next pass, one after the other, while a
+    // timer started now runs after the timers and events already due, so each stage has a turn
+    // and a frame of its own.
+    auto *timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, turn] {
+        timer->deleteLater();
         turns().waiting = false;
         runTurn(turn);
     });
+    timer->start(0);
 }
 
 void StagedBuild::runTurn(quint64 turn)
