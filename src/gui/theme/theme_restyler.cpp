@@ -97,6 +97,7 @@ bool ThemeRestyler::takeSheet(const QString &look)
     self.m_current = look;
     self.m_due.clear();
     self.m_queue.clear();
+    self.m_hidden.clear();
     // A restyle still under way ends here; what waited for it need not wait longer.
     if (auto dropped = std::exchange(self.m_done, nullptr))
         dropped();
@@ -144,10 +145,7 @@ void ThemeRestyler::showInSteps(const QString &look, const QString &sheet,
     }
     std::reverse(self.m_queue.begin(), self.m_queue.end());
     self.m_done = std::move(done);
-    if (!self.m_stepDue) {
-        self.m_stepDue = true;
-        QTimer::singleShot(0, &self, &ThemeRestyler::restyleStep);
-    }
+    self.scheduleStep();
 }
 
 void ThemeRestyler::restyleStep()
@@ -157,9 +155,13 @@ void ThemeRestyler::restyleStep()
     clock.start();
     while (!m_queue.isEmpty() && clock.nsecsElapsed() < kStepNs) {
         QWidget *widget = m_queue.takeLast();
-        // A hidden widget hides all it holds: the subtree waits for its next show.
-        if (!widget || !widget->isVisible())
+        if (!widget)
             continue;
+        // A hidden widget hides all it holds: the subtree comes after everything shown.
+        if (!widget->isVisible()) {
+            m_hidden.append(widget);
+            continue;
+        }
         if (!isCurrent(widget))
             restyle(widget);
         const QObjectList &children = widget->children();
@@ -170,12 +172,42 @@ void ThemeRestyler::restyleStep()
         }
     }
     if (!m_queue.isEmpty()) {
-        m_stepDue = true;
-        QTimer::singleShot(0, this, &ThemeRestyler::restyleStep);
+        scheduleStep();
         return;
     }
     if (auto done = std::exchange(m_done, nullptr))
         done();
+    restyleHidden(clock);
+}
+
+void ThemeRestyler::scheduleStep()
+{
+    if (m_stepDue)
+        return;
+    m_stepDue = true;
+    QTimer::singleShot(0, this, &ThemeRestyler::restyleStep);
+}
+
+void ThemeRestyler::restyleHidden(const QElapsedTimer &clock)
+{
+    // What is kept hidden (a tab not selected, a page under another) takes the look on later
+    // turns too, so that showing it again does not restyle all of it in the turn of the show.
+    // A widget never polished takes the current look when it is.
+    while (m_queue.isEmpty() && !m_hidden.isEmpty() && clock.nsecsElapsed() < kStepNs) {
+        QWidget *widget = m_hidden.takeLast();
+        if (!widget)
+            continue;
+        if (widget->testAttribute(Qt::WA_WState_Polished) && !isCurrent(widget))
+            restyle(widget);
+        const QObjectList &children = widget->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            QObject *child = *it;
+            if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+                m_hidden.append(static_cast<QWidget *>(child));
+        }
+    }
+    if (!m_queue.isEmpty() || !m_hidden.isEmpty())
+        scheduleStep();
 }
 
 void ThemeRestyler::restyle(QWidget *widget)
@@ -191,9 +223,13 @@ void ThemeRestyler::restyle(QWidget *widget)
 
 void ThemeRestyler::restyleShown(QWidget *widget)
 {
-    // A hidden widget hides all it holds: the subtree waits for its next show.
-    if (!widget->isVisible())
+    // A hidden widget hides all it holds: the subtree is restyled on later turns.
+    if (!widget->isVisible()) {
+        ThemeRestyler &self = instance();
+        self.m_hidden.append(widget);
+        self.scheduleStep();
         return;
+    }
     if (!isCurrent(widget))
         restyle(widget);
     const QObjectList children = widget->children();

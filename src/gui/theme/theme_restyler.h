@@ -7,13 +7,14 @@
 
 #include <functional>
 
+class QElapsedTimer;
 class QWidget;
 
 // Switches the application between its light and dark look without restyling every widget at
 // once. The application's one style sheet holds both looks, each rule scoped to widgets whose
-// "themeLook" property names it; a switch then restyles only the widgets shown now, and a widget
-// hidden at the time (a tab not selected, a page under another) keeps its old look until it is
-// next shown, when it takes the current one before it is drawn. A new sheet for a look (a new
+// "themeLook" property names it; a switch restyles the widgets shown first, then those hidden at
+// the time (a tab not selected, a page under another) a few at a time on later turns; one shown
+// again before its turn takes the current look before it is drawn. A new sheet for a look (a new
 // accent) restyles everything, as Qt does for any new application style sheet.
 class ThemeRestyler final : public QObject
 {
@@ -52,6 +53,8 @@ private:
     // application), so that nothing is left to restyle.
     static bool takeSheet(const QString &look);
     void restyleStep();
+    void scheduleStep();
+    void restyleHidden(const QElapsedTimer &clock);
 
     // A look's sheet as given, and as it stands in the application's sheet.
     struct Look
@@ -67,6 +70,8 @@ private:
     bool m_filtering = false;
     // The widgets still to visit in a restyle over several turns, the next last.
     QList<QPointer<QWidget>> m_queue;
+    // Hidden subtrees to restyle once everything shown is, the next last.
+    QList<QPointer<QWidget>> m_hidden;
     std::function<void()> m_done;
     bool m_stepDue = false;
 };

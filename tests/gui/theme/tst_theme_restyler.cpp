@@ -136,9 +136,7 @@ private slots:
         TwoPages pages;
         QVERIFY(QTest::qWaitForWindowExposed(&pages.window));
         Label *shown = pages.labels[0];
-        Label *hidden = pages.labels[1];
         const StyleChanges shownChanges(shown);
-        const StyleChanges hiddenChanges(hidden);
 
         int done = 0;
         applyThemeLookInSteps(dark, [&done] { ++done; });
@@ -146,8 +144,6 @@ private slots:
         QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
         QCOMPARE(shownChanges.count, 1);
         QVERIFY(ThemeRestyler::isCurrent(&pages.window));
-        QCOMPARE(hiddenChanges.count, 0);
-        QVERIFY(!ThemeRestyler::isCurrent(hidden));
 
         // A switch under way that another one overtakes still says it ended, and the last
         // look is the one shown.
@@ -159,6 +155,30 @@ private slots:
         QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
         QVERIFY(ThemeRestyler::isCurrent(shown));
         QCOMPARE(done, 1);
+    }
+
+    void aSwitchInStepsRestylesAKeptHiddenPageOnLaterTurns()
+    {
+        const Theme light = tavrinLightTheme(Theme::defaultAccent());
+        const Theme dark = tavrinDarkTheme(Theme::defaultAccent());
+        prepareThemeLook(dark);
+        applyThemeLook(light);
+        TwoPages pages;
+        QVERIFY(QTest::qWaitForWindowExposed(&pages.window));
+        Label *hidden = pages.labels[1];
+        const StyleChanges hiddenChanges(hidden);
+
+        int done = 0;
+        applyThemeLookInSteps(dark, [&done] { ++done; });
+        // Not in the turn of the switch, which is for what is shown.
+        QVERIFY(!ThemeRestyler::isCurrent(hidden));
+        QTRY_COMPARE(done, 1);
+        QTRY_VERIFY(ThemeRestyler::isCurrent(hidden));
+        QCOMPARE(textOf(hidden), dark.colors.onSurfaceVariant);
+        QCOMPARE(hiddenChanges.count, 1);
+        // Shown again, it is drawn as it is.
+        pages.stack->setCurrentIndex(1);
+        QCOMPARE(hiddenChanges.count, 1);
     }
 
     void aWidgetBuiltAfterASwitchStartsInTheLookShown()
