@@ -142,7 +142,7 @@ void AppearanceFrame::apply()
         ++m_themeChanges;
     }
     if (newLanguage) {
-        // A picture of the window in the old language stays until every widget has its new
+        // The window holds its frame in the old language until every widget has its new
         // texts, so the change, told over several turns, lands in one frame. With a new theme
         // the cross-fade covers the window already and ends on its own; the texts are new at once.
         QPointer<WindowStill> still =

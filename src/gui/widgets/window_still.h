@@ -1,28 +1,29 @@
 #pragma once
 
-#include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QWidget>
 
-// A picture of the window as it is, held over it while the window changes underneath over
-// several turns, and taken away at once: the eye sees the change land in one frame, and
-// nothing under the picture is drawn meanwhile. It takes no input.
-class WindowStill final : public QWidget
+// The window's last frame held on screen while the window changes underneath over several
+// turns, then the new state drawn at once: the eye sees the change land in one frame, and
+// nothing is drawn meanwhile. What the screen shows already is the picture, so none is taken.
+class WindowStill final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowStill)
 
 public:
-    // Takes the picture of `window` now and lays it over the window; null for a hidden window.
+    // Holds `window`'s frame from now on; null for a hidden window or one that draws nothing
+    // already.
     static WindowStill *hold(QWidget *window);
-    // The window shows itself again.
+    // The window draws its new state, and the still goes.
     void release();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
-    WindowStill(QWidget *window, QImage picture);
+    explicit WindowStill(QWidget *window);
 
-    QImage m_picture;
+    QPointer<QWidget> m_window;
 };

@@ -222,8 +222,8 @@ private slots:
         QVERIFY(!CrossFade::of(rig.frame.get()));
     }
 
-    // On screen, the widgets hear the change over several turns under a picture of the old
-    // texts, which goes once every one of them has heard it, once.
+    // On screen, the widgets hear the change over several turns while the window holds its
+    // frame of the old texts, and it draws again once every one of them has heard it, once.
     void aShownWindowTakesTheLanguageInStepsUnderAStill()
     {
         FrameRig rig;
@@ -235,6 +235,7 @@ private slots:
         awaitTask(rig.locale.setLocale(QStringLiteral("fa")));
         QTRY_COMPARE(rig.frame->languageChanges(), languages + 1);
         QTRY_VERIFY(!rig.frame->findChild<WindowStill *>());
+        QVERIFY(rig.frame->updatesEnabled());
         QCOMPARE(rig.screen->languageChanges, heard + 1);
         QCOMPARE(rig.screen->title->text(), AppLocalizations::current()->tabSettings());
         QCOMPARE(rig.frame->layoutDirection(), Qt::RightToLeft);
