@@ -45,6 +45,7 @@ void StagedRetranslation::start(std::function<void()> done)
         self.m_queue.append(window);
     self.m_done = std::move(done);
     self.m_running = true;
+    self.m_firstStep = true;
     qApp->installEventFilter(&self);
     if (!self.m_stepDue) {
         self.m_stepDue = true;
@@ -73,6 +74,14 @@ void StagedRetranslation::step()
     m_stepDue = false;
     if (!m_running)
         return;
+    if (m_firstStep) {
+        // The layouts take a new direction on this turn, all of them at once: the texts wait
+        // for the next.
+        m_firstStep = false;
+        m_stepDue = true;
+        QTimer::singleShot(0, this, &StagedRetranslation::step);
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     int told = 0;

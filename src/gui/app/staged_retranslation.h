@@ -39,5 +39,6 @@ private:
     QWidget *m_admitted = nullptr;
     std::function<void()> m_done;
     bool m_running = false;
+    bool m_firstStep = false;
     bool m_stepDue = false;
 };
