@@ -20,6 +20,7 @@
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/snack_bar_host.h"
+#include "widgets/staged_build.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -30,6 +31,8 @@
 
 namespace {
 constexpr int kColumn = 640;
+// Cards built in one turn after the first: a screenful.
+constexpr qsizetype kCardsPerTurn = 6;
 
 enum AreaPage
 {
@@ -83,29 +86,23 @@ LocationsView::LocationsView(AppScope &scope, LocationsViewSeams seams, QWidget 
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
 
-    auto *loading = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, s.xl, 0, s.xl);
-    loadingColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
-    auto *failed = new QWidget;
-    auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(0, s.xl, 0, s.xl);
-    failedColumn->setSpacing(s.md);
-    failedColumn->addWidget(m_failed);
-    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    auto *empty = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setContentsMargins(0, s.xl, 0, s.xl);
-    emptyColumn->addWidget(m_empty);
-    m_cardColumn->setContentsMargins(0, 0, 0, 0);
-    m_cardColumn->setSpacing(s.sm);
-    m_area->addWidget(loading);
-    m_area->addWidget(failed);
-    m_area->addWidget(empty);
-    m_area->addWidget(m_cardBox);
-    m_area->setObjectName(QStringLiteral("locations_area"));
-
+    // The scroll area and its column are placed before anything goes in them: a filled tree
+    // given a new parent would be styled all over again.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    m_scroll->setObjectName(QStringLiteral("locations_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
+    auto *box = new ContentBox(column, kColumn);
+    QSizePolicy policy = box->sizePolicy();
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    m_scroll->setWidget(box);
+    m_pull = new PullToRefresh(m_scroll);
     auto *list = new QVBoxLayout(column);
     list->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
     list->setSpacing(s.md);
@@ -116,21 +113,24 @@ LocationsView::LocationsView(AppScope &scope, LocationsViewSeams seams, QWidget 
     list->addWidget(m_hint);
     list->addWidget(m_area);
     list->addStretch(1);
-    auto *box = new ContentBox(column, kColumn);
-    QSizePolicy policy = box->sizePolicy();
-    policy.setHeightForWidth(true);
-    box->setSizePolicy(policy);
-    m_scroll->setObjectName(QStringLiteral("locations_scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(box);
-    m_pull = new PullToRefresh(m_scroll);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
+    m_area->setObjectName(QStringLiteral("locations_area"));
+    // The stack's pages in the order of AreaPage, each placed before it is filled.
+    const auto areaPage = [this, &s] {
+        auto *page = new QWidget;
+        m_area->addWidget(page);
+        auto *pageColumn = new QVBoxLayout(page);
+        pageColumn->setContentsMargins(0, s.xl, 0, s.xl);
+        return pageColumn;
+    };
+    areaPage()->addWidget(m_progress, 0, Qt::AlignHCenter);
+    QVBoxLayout *failedColumn = areaPage();
+    failedColumn->setSpacing(s.md);
+    failedColumn->addWidget(m_failed);
+    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    areaPage()->addWidget(m_empty);
+    m_cardColumn->setContentsMargins(0, 0, 0, 0);
+    m_cardColumn->setSpacing(s.sm);
+    m_area->addWidget(m_cardBox);
 
     const auto refresh = [this] {
         startDetached(_pullToRefresh(), QStringLiteral("[locations] refresh"));
@@ -154,6 +154,34 @@ LocationsView::LocationsView(AppScope &scope, LocationsViewSeams seams, QWidget 
     retranslate();
     startLoad(false);
     startDetached(_probeLatencies(), QStringLiteral("[locations] probe"));
+    addCardsLater();
+}
+
+QList<CountryCard *> LocationsView::cards() const
+{
+    // Whoever asks for the cards gets all of them: those still to come are built now.
+    if (m_moreCards) {
+        auto *self = const_cast<LocationsView *>(this);
+        self->m_allCards = true;
+        while (QPointer<StagedBuild> more = m_moreCards)
+            more->finish();
+        self->m_allCards = false;
+    }
+    return m_cards;
+}
+
+void LocationsView::addCardsLater()
+{
+    if (m_moreCards)
+        return;
+    m_moreCards = new StagedBuild({[this] {
+                                      // A batch that leaves some out asks for the next one.
+                                      m_moreCards = nullptr;
+                                      m_cardsPaused = false;
+                                      rebuild();
+                                  }},
+                                  this);
+    connect(m_moreCards, &StagedBuild::finished, m_moreCards, &QObject::deleteLater);
 }
 
 LocationsView::~LocationsView() = default;
@@ -276,7 +304,13 @@ void LocationsView::rebuildCards(const QList<LocationCountry> &shown)
         return store.latencyFor(id);
     };
     bool added = false;
-    while (m_cards.size() < shown.size()) {
+    // A batch a turn, none in the view's first turn.
+    qsizetype wanted = shown.size();
+    if (!m_allCards)
+        wanted = std::min(wanted, m_cards.size() + (m_cardsPaused ? 0 : kCardsPerTurn));
+    if (wanted < shown.size())
+        addCardsLater();
+    while (m_cards.size() < wanted) {
         auto *card = new CountryCard;
         connect(card, &CountryCard::picked, this, [this, card] { pickCountry(card->country()); });
         connect(card, &CountryCard::toggled, this, [this, card] { toggle(card->country().code); });
@@ -290,7 +324,7 @@ void LocationsView::rebuildCards(const QList<LocationCountry> &shown)
     }
     while (m_cards.size() > shown.size())
         delete m_cards.takeLast();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
         const LocationCountry &country = shown.at(i);
         m_cards.at(i)->setCountry(
             country,

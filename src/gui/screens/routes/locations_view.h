@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ class PullToRefresh;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+class StagedBuild;
 
 // What the locations view runs with besides the scope. Empty members mean the real thing.
 struct LocationsViewSeams
@@ -41,7 +43,9 @@ struct LocationsViewSeams
 
 // Where the traffic leaves the tunnel: Auto, a country or (on plans that allow it) one server.
 // Lists the account's locations by best score, probes every server's latency once, shows the
-// exit-country filter and refreshes the servers when pulled down.
+// exit-country filter and refreshes the servers when pulled down. The head of the view fills its
+// first frame; the country cards follow from the next turn on, a few a turn (asking for the cards
+// adds the rest at once).
 class LocationsView final : public QWidget
 {
     Q_OBJECT
@@ -81,7 +85,7 @@ public:
     ExitFilterButton *filterButton() const { return m_filter; }
     AutoCard *autoCard() const { return m_auto; }
     Label *hint() const { return m_hint; }
-    QList<CountryCard *> cards() const { return m_cards; }
+    QList<CountryCard *> cards() const;
     QScrollArea *scroll() const { return m_scroll; }
     PullToRefresh *pull() const { return m_pull; }
     ProgressIndicator *pullIndicator() const { return m_pulling; }
@@ -113,6 +117,8 @@ private:
     void scheduleRebuild();
     void scheduleLatencies();
     void rebuildCards(const QList<LocationCountry> &shown);
+    // The cards still to come: a batch on the next turn.
+    void addCardsLater();
     void retranslate();
     void showMessage(const QString &text, std::optional<std::chrono::milliseconds> duration);
     void pickCountry(const LocationCountry &country);
@@ -132,6 +138,10 @@ private:
     bool m_refreshing = false;
     bool m_rebuildPending = false;
     bool m_latenciesPending = false;
+    // No card is built in the turn the view is, and only a batch a turn after it.
+    bool m_cardsPaused = true;
+    bool m_allCards = false;
+    QPointer<StagedBuild> m_moreCards;
     SingleFlight<void> m_probe;
     // The load whose list the running or last probe measures.
     std::shared_ptr<Load> m_probedLoad;

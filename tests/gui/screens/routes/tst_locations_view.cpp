@@ -282,6 +282,37 @@ private slots:
         QVERIFY(rig.latency.latencyFor(order.first()).has_value());
     }
 
+    // The view's first turn builds its head and no card; the cards follow, no more than a batch
+    // a turn, and asking for the cards builds the rest at once.
+    void cardsFollowTheHeadABatchATurn()
+    {
+        RoutesRig rig;
+        addQuietNodes(rig, 10);
+        rig.signIn();
+        QWidget host;
+        host.resize(600, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *view = new LocationsView(rig.scope(), {refusingTester()}, &host);
+        const auto built = [view] {
+            return view->findChildren<CountryCard *>().size();
+        };
+        QCOMPARE(built(), 0);
+        QVERIFY(view->filterButton()->isVisibleTo(view));
+        qsizetype before = 0;
+        for (int turn = 0; turn < 200 && built() < 15; ++turn) {
+            QCoreApplication::processEvents();
+            QVERIFY2(built() - before <= 6, qPrintable(QString::number(built() - before)));
+            before = built();
+        }
+        QCOMPARE(built(), 15);
+        QCOMPARE(view->cards().size(), 15);
+
+        auto *asked = new LocationsView(rig.scope(), {refusingTester()}, &host);
+        QTRY_VERIFY(asked->loadStage() == LocationsView::Load::Stage::done);
+        QCOMPARE(cardCodes(asked), cardCodes(view));
+    }
+
     // A refresh during a probe joins it: no second probe beside it, and it still counts as
     // running until it ends. The refreshed list is measured after it, new servers included.
     void refreshDuringProbeJoins()
