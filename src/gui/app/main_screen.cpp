@@ -380,10 +380,20 @@ void MainScreen::showWideTab(int index)
     if (!m_tabArea || m_wideTabs.size() != tabCount)
         return;
     QWidget *shown = m_wideTabs.at(index);
-    // The old screen may have asked for the change from inside its own event: it is only hidden.
-    for (const QPointer<QWidget> &tab : std::as_const(m_wideTabs)) {
-        if (tab && tab != shown)
-            tab->hide();
+    // The connect tab and the last other one are kept; a third goes. Kept hidden, every tab
+    // would still be styled and laid out again at each theme or language change, and torn down
+    // with the screen. The old screen may have asked for the change from inside its own event:
+    // it is hidden now and deleted later.
+    for (int other = 0; other < tabCount; ++other) {
+        QPointer<QWidget> &tab = m_wideTabs[other];
+        if (!tab || other == index)
+            continue;
+        tab->hide();
+        if (index != connectTab && other != connectTab) {
+            m_tabArea->layout()->removeWidget(tab);
+            tab->deleteLater();
+            tab = nullptr;
+        }
     }
     if (!shown) {
         shown = buildTab(index, m_tabArea);

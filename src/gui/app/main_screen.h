@@ -16,8 +16,9 @@ class AppScope;
 // The signed-in, unlocked application: four tabs (connect, routes, account, settings) with a
 // navigation rail on wide windows and a sliding page view over a bottom bar otherwise, the
 // connection status bar laid over the other tabs, and the unread support count on the account
-// tab. The selected tab survives a change between the two layouts. Either layout builds a tab the
-// first time it is chosen and keeps it; a kept tab follows its holders while hidden.
+// tab. The selected tab survives a change between the two layouts. A tab is built the first time
+// it is chosen; the narrow layout keeps every tab, the wide one the connect tab and the last other
+// one. A kept tab follows its holders while hidden.
 class MainScreen final : public QWidget
 {
     Q_OBJECT
@@ -70,7 +71,7 @@ private:
     void orderFocus();
     // The tab's screen, built inside `parent`.
     QWidget *buildTab(int index, QWidget *parent);
-    // Wide: shows the kept screen of `index`, building it on its first visit.
+    // Wide: shows the kept screen of `index`, building it when it is not kept.
     void showWideTab(int index);
     void arrive(int index);
     void onPageChanged(int index);
@@ -92,7 +93,7 @@ private:
     QPointer<NavigationRail> m_rail;
     QPointer<NavigationBar> m_bar;
     QPointer<PageView> m_pages;
-    // The wide layout's tabs by index, built on their first visit.
+    // The wide layout's kept tabs by index.
     QList<QPointer<QWidget>> m_wideTabs;
     QPointer<ConnectionStatusBar> m_statusBar;
     QPointer<SnackBarHost> m_snackBars;

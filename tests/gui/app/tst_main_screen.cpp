@@ -277,8 +277,9 @@ private slots:
         awaitTask(tunnel.disconnect());
     }
 
-    // Each wide tab is built on its first visit and kept: shown again, it is the same screen with
-    // what changed meanwhile, and the connect screen's way to the routes finds the locations.
+    // The wide layout keeps the connect tab and the last other one: shown again, each is the same
+    // screen with what changed meanwhile, and the connect screen's way to the routes finds the
+    // locations. A third tab replaces the other one.
     void theWideLayoutKeepsItsTabs()
     {
         AppScopeRig rig;
@@ -322,6 +323,12 @@ private slots:
         QCOMPARE(screen.tabScreen(MainScreen::routesTab), routes.data());
         QCOMPARE(routes->segment(), int(RoutesScreen::locationsSegment));
         QVERIFY(routes->isVisible());
+
+        awaitTask(screen.selectTab(MainScreen::accountTab));
+        QTRY_VERIFY(!routes);
+        QVERIFY(!screen.tabScreen(MainScreen::routesTab));
+        QCOMPARE(screen.tabScreen(MainScreen::connectTab), connectTab.data());
+        QVERIFY(screen.tabScreen(MainScreen::accountTab)->isVisible());
 
         rig.core.release(QStringLiteral("TavrinStartDesktopVPN"));
         rig.core.release(QStringLiteral("TavrinStartTunnel"));
