@@ -95,12 +95,25 @@ void LogoPowerButton::paintEvent(QPaintEvent *)
     m_painted.paint(painter, markRect(), painter.device()->devicePixelRatioF(), m_cache);
     if (m_keyboardFocus && hasFocus()) {
         // A keyboard user sees where the focus is: a faint ring around the mark.
-        QColor ring = m_primary;
-        ring.setAlphaF(0.5f);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ring, 1.5, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(markRect().adjusted(2, 2, -2, -2));
+        const QRectF ring = markRect().adjusted(2, 2, -2, -2);
+        const qreal dpr = painter.device()->devicePixelRatioF();
+        QColor colour = m_primary;
+        colour.setAlphaF(0.5f);
+        const QPointF origin(std::floor(ring.left()) - 2, std::floor(ring.top()) - 2);
+        if (m_focusRing.isNull() || m_focusRingRect != ring || m_focusRingColour != colour ||
+            m_focusRing.devicePixelRatio() != dpr) {
+            m_focusRing = QPixmap((ring.size() + QSizeF(6, 6)).toSize() * dpr);
+            m_focusRing.setDevicePixelRatio(dpr);
+            m_focusRing.fill(Qt::transparent);
+            QPainter p(&m_focusRing);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colour, 1.5, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(ring.translated(-origin));
+            m_focusRingRect = ring;
+            m_focusRingColour = colour;
+        }
+        painter.drawPixmap(origin, m_focusRing);
     }
 }
 

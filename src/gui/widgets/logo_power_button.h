@@ -5,6 +5,7 @@
 #include "widgets/mark_painter.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 class BlurCache;
 
@@ -65,4 +66,9 @@ private:
     bool m_dark = false;
     MarkPainter m_painted;
     bool m_keyboardFocus = false; // the focus ring shows only for focus reached by keyboard
+    // The dotted focus ring, drawn once for its place, ratio and colour: dashing the ellipse at
+    // every frame cost more than the whole mark.
+    QPixmap m_focusRing;
+    QRectF m_focusRingRect;
+    QColor m_focusRingColour;
 };
