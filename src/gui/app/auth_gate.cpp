@@ -97,7 +97,7 @@ void AuthGate::refresh()
         connect(stages, &StagedBuild::finished, stages, &QObject::deleteLater);
         return;
     }
-    show(next, build(next));
+    showScreen(next, build(next));
 }
 
 void AuthGate::buildComing(int serial)
@@ -118,7 +118,7 @@ void AuthGate::showComing(int serial)
     m_coming.reset();
     m_comingWidget.clear();
     ++m_comingSerial;
-    show(screen, widget);
+    showScreen(screen, widget);
 }
 
 void AuthGate::dropComing()
@@ -132,7 +132,7 @@ void AuthGate::dropComing()
     m_comingWidget.clear();
 }
 
-void AuthGate::show(AuthGateScreen screen, QWidget *widget)
+void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
 {
     m_shown = true;
     m_screen = screen;

@@ -35,7 +35,7 @@ private:
     void refresh();
     QWidget *build(AuthGateScreen screen);
     // Replaces the screen shown by `widget`, a `screen` built already.
-    void show(AuthGateScreen screen, QWidget *widget);
+    void showScreen(AuthGateScreen screen, QWidget *widget);
     // The two later turns of a screen that comes after a reply: built, then shown.
     void buildComing(int serial);
     void showComing(int serial);
