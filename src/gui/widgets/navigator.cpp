@@ -2,8 +2,8 @@
 
 #include "util/shared_outcome.h"
 #include "widgets/kit_timings.h"
+#include "widgets/page_fade.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QVariantAnimation>
 
@@ -225,7 +225,7 @@ void Navigator::transition(QWidget *page, bool in, std::chrono::milliseconds dur
         done();
         return;
     }
-    auto *effect = new QGraphicsOpacityEffect(page);
+    auto *effect = new PageFade(page);
     page->setGraphicsEffect(effect);
     const int signedShift = (layoutDirection() == Qt::RightToLeft ? -1 : 1) * shift;
     const QPointer<QWidget> target = page;

@@ -1,0 +1,106 @@
+#include "widgets/page_fade.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+// Paints itself in one colour, as the kit's widgets paint themselves (no background filled for
+// it by the widget system).
+class Swatch final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QColor colour = Qt::red;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// A white window holding a page that is black, with a child that is red.
+struct FadedPage
+{
+    FadedPage()
+    {
+        window.setAutoFillBackground(true);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, Qt::white);
+        window.setPalette(ground);
+        window.resize(120, 80);
+        page = new QWidget(&window);
+        page->setGeometry(0, 0, 120, 80);
+        page->setAutoFillBackground(true);
+        QPalette black = page->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        page->setPalette(black);
+        child = new Swatch(page);
+        child->setGeometry(60, 0, 60, 80);
+        fade = new PageFade(page);
+        page->setGraphicsEffect(fade);
+        window.show();
+    }
+    QWidget window;
+    QWidget *page = nullptr;
+    Swatch *child = nullptr;
+    PageFade *fade = nullptr;
+};
+
+// What the window shows: its backing store, as the screen has it.
+QImage shown(QWidget &window)
+{
+    window.repaint();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+int channelDistance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+} // namespace
+
+class TstPageFade final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void thePageAndItsChildrenBlendOverWhatIsBelow_data()
+    {
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("child");
+        QTest::newRow("whole") << 1.0 << QColor(Qt::black) << QColor(Qt::red);
+        QTest::newRow("half") << 0.5 << QColor(127, 127, 127) << QColor(255, 127, 127);
+        QTest::newRow("gone") << 0.0 << QColor(Qt::white) << QColor(Qt::white);
+    }
+
+    void thePageAndItsChildrenBlendOverWhatIsBelow()
+    {
+        QFETCH(qreal, opacity);
+        QFETCH(QColor, page);
+        QFETCH(QColor, child);
+        FadedPage rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        rig.fade->setOpacity(opacity);
+        const QImage shot = shown(rig.window);
+        QVERIFY(channelDistance(shot.pixelColor(20, 40), page) <= 2);
+        QVERIFY(channelDistance(shot.pixelColor(90, 40), child) <= 2);
+    }
+
+    void aChangeInsideThePageShowsInTheNextFrame()
+    {
+        FadedPage rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        rig.fade->setOpacity(0.5);
+        (void)shown(rig.window);
+        rig.child->colour = Qt::green;
+        rig.child->update();
+        const QImage shot = shown(rig.window);
+        QVERIFY(channelDistance(shot.pixelColor(90, 40), QColor(127, 255, 127)) <= 2);
+    }
+};
+
+QTEST_MAIN(TstPageFade)
+#include "tst_page_fade.moc"
