@@ -11,6 +11,7 @@
 #include "appearance/theme_provider.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme.h"
+#include "theme/theme_restyler.h"
 #include "widgets/cross_fade.h"
 #include "widgets/kit_timings.h"
 #include "widgets/label.h"
@@ -165,6 +166,9 @@ private slots:
         FrameRig rig;
         awaitTask(rig.theme.setMode(ThemeMode::dark));
         QTRY_VERIFY(Theme::current().isDark());
+        // The window is not shown: once styled, it takes the new look on a later turn.
+        QTRY_VERIFY(!rig.screen->testAttribute(Qt::WA_WState_Polished) ||
+                    ThemeRestyler::isCurrent(rig.screen));
         const int themes = rig.frame->themeChanges();
         const int languages = rig.frame->languageChanges();
         const int styleChanges = rig.screen->styleChanges;
