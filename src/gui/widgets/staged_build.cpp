@@ -11,8 +11,8 @@ namespace {
 struct Turns
 {
     QList<QPointer<StagedBuild>> pending;
-    quint64 queued = 0;   // the last turn queued
-    bool waiting = false; // a turn is queued and has not run yet
+    quint64 queued = 0;     // the last turn queued
+    QPointer<QTimer> timer; // active while a turn is queued and has not run yet
 };
 
 Turns &turns()
@@ -44,22 +44,20 @@ void StagedBuild::queueNext()
 void StagedBuild::scheduleTurn()
 {
     Turns &all = turns();
-    if (all.waiting)
+    if (!all.timer) {
+        // A started zero timer, not a posted call (which QTimer::singleShot(0) makes): the calls
+        // posted during one pass of the loop all run in its next pass, one after the other, while
+        // a timer started now runs after the timers and events already due, so each stage has a
+        // turn and a frame of its own.
+        all.timer = new QTimer(QCoreApplication::instance());
+        all.timer->setSingleShot(true);
+        all.timer->setInterval(0);
+        QObject::connect(all.timer, &QTimer::timeout, all.timer, [] { runTurn(turns().queued); });
+    }
+    if (all.timer->isActive())
         return;
-    all.waiting = true;
-    const quint64 turn = ++all.queued;
-    // A started zero timer, not a posted call (which QTimer::singleShot(0) makes): the calls
-    // posted during one pass of the loop all run in its next pass, one after the other, while a
-    // timer started now runs after the timers and events already due, so each stage has a turn
-    // and a frame of its own.
-    auto *timer = new QTimer(QCoreApplication::instance());
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, turn] {
-        timer->deleteLater();
-        turns().waiting = false;
-        runTurn(turn);
-    });
-    timer->start(0);
+    ++all.queued;
+    all.timer->start();
 }
 
 void StagedBuild::runTurn(quint64 turn)
