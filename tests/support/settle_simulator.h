@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control_plane_sim.h"
+#include "turning_wait.h"
 #include "util/async.h"
 
 #include <QTest>
@@ -17,7 +18,7 @@ inline void settleSimulator(const ControlPlaneSim &sim,
     int calm = 0;
     for (int i = 0; i < 100 && calm < 2; ++i) {
         const qsizetype seen = sim.journal().size();
-        QTest::qWait(int(quiet.count()));
+        turnFor(int(quiet.count()));
         const bool idle = seen == sim.journal().size() && workerPool().activeThreadCount() == 0;
         calm = idle ? calm + 1 : 0;
     }

@@ -3,6 +3,7 @@
 #include "support/account_traces.h"
 #include "support/app_scope_rig.h"
 #include "support/stall_meter.h"
+#include "support/turning_wait.h"
 
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
@@ -21,6 +22,7 @@
 #include <QMutex>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 // Words of a log line that tell of something gone wrong.
@@ -227,8 +229,7 @@ QWidget *ClientWalk::find(const QString &objectName) const
 
 QString ClientWalk::waitFor(const std::function<bool()> &condition, const QString &what, int ms)
 {
-    return QTest::qWaitFor(condition, ms) ? QString()
-                                          : QStringLiteral("timed out waiting for ") + what;
+    return waitTurning(condition, ms) ? QString() : QStringLiteral("timed out waiting for ") + what;
 }
 
 // Focuses the control and presses Space, as a keyboard user does.
@@ -251,7 +252,12 @@ QString ClientWalk::press(const QString &objectName)
         w->activateWindow();
         if (QApplication::activeWindow() != w->window())
             QApplication::setActiveWindow(w->window());
-        const bool active = QTest::qWaitForWindowActive(w->window(), 2000);
+        const bool active = waitTurning(
+            [&] {
+                const QWindow *handle = w ? w->window()->windowHandle() : nullptr;
+                return !w || (handle && handle->isActive());
+            },
+            2000);
         if (!w)
             continue;
         if (!active)
@@ -358,7 +364,7 @@ QString ClientWalk::openPageAndBack(const QString &button)
     if (!problem.isEmpty())
         return problem;
     m_rig.drain(5ms);
-    QTest::qWait(30);
+    turnFor(30);
     inspectShown(button);
     QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
     return waitFor([&] { return navigator && navigator->depth() == depth; },
@@ -374,7 +380,7 @@ QString ClientWalk::openDialogAndClose(const QString &button, const QString &con
     if (!problem.isEmpty())
         return problem;
     m_rig.drain(5ms);
-    QTest::qWait(30);
+    turnFor(30);
     inspectShown(content);
     return closeWithEscape(content);
 }
@@ -389,7 +395,7 @@ QString ClientWalk::closeWithEscape(const QString &content)
             target = shown;
         QTest::keyClick(target, Qt::Key_Escape);
         // A sheet that stays gets another Escape, sent to whatever has the focus by then.
-        (void)QTest::qWaitFor([&] { return find(content) == nullptr; }, 1000);
+        (void)waitTurning([&] { return find(content) == nullptr; }, 1000);
     }
     return waitFor([&] { return find(content) == nullptr; }, content + QStringLiteral(" to close"));
 }
@@ -555,7 +561,8 @@ QStringList ClientWalk::walk()
             m_app = std::make_unique<TavrinApp>(scope);
             m_app->resize(1280, 800);
             m_app->show();
-            if (!QTest::qWaitForWindowExposed(m_app.get()))
+            const QWindow *handle = m_app->windowHandle();
+            if (!waitTurning([handle] { return handle && handle->isExposed(); }, 5000))
                 return QStringLiteral("the window did not show");
         }
         return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::signIn; },
