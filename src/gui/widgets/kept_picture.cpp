@@ -32,12 +32,23 @@ void KeptPicture::prepare(const QWidget *window)
 QImage KeptPicture::take(QWidget *window)
 {
     KeptPicture &self = instance();
-    if (self.m_image.size() != pixelSizeOf(window))
+    // Memory still held by an earlier picture is left to its holder, not copied to be drawn over.
+    if (self.m_image.size() != pixelSizeOf(window) || !self.m_image.isDetached() ||
+        !self.m_image.reinterpretAsFormat(QImage::Format_RGB32))
         self.m_image = QImage(pixelSizeOf(window), QImage::Format_RGB32);
     self.m_touched = self.m_image.height();
     self.m_image.setDevicePixelRatio(window->devicePixelRatio());
     window->render(&self.m_image);
     return self.m_image;
+}
+
+QImage KeptPicture::borrow(QSize pixels, QImage::Format format)
+{
+    QImage &kept = instance().m_image;
+    if (!kept.isNull() && kept.isDetached() && kept.width() >= pixels.width() &&
+        kept.height() >= pixels.height() && kept.reinterpretAsFormat(format))
+        return kept;
+    return QImage(pixels, format);
 }
 
 void KeptPicture::touchSome()

@@ -19,6 +19,10 @@ public:
     // `window` drawn as it is now, into the kept memory unless a picture taken earlier is still
     // in use (then into new memory).
     static QImage take(QWidget *window);
+    // The kept memory as an image of at least `pixels` in `format` (of the same depth), for a
+    // drawing that hands it back by letting the image go; new memory when the kept one is too
+    // small or in use. Page transitions draw into it, so the window keeps one picture, not two.
+    static QImage borrow(QSize pixels, QImage::Format format);
 
 private:
     KeptPicture() = default;

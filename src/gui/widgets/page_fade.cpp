@@ -1,20 +1,13 @@
 #include "widgets/page_fade.h"
 
+#include "widgets/kept_picture.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
-
-namespace {
-// One transition runs at a time, so one picture serves them all.
-QImage &keptPicture()
-{
-    static QImage picture;
-    return picture;
-}
-} // namespace
 
 PageFade::PageFade(QWidget *page)
     : QGraphicsEffect(page)
@@ -43,9 +36,8 @@ void PageFade::draw(QPainter *painter)
     const QSize pixels = (QSizeF(m_page->size()) * dpr).toSize();
     if (pixels.isEmpty())
         return;
-    QImage &picture = keptPicture();
-    if (picture.width() < pixels.width() || picture.height() < pixels.height())
-        picture = QImage(pixels.expandedTo(picture.size()), QImage::Format_ARGB32_Premultiplied);
+    // The window's kept picture, given back at the end of this frame.
+    QImage picture = KeptPicture::borrow(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(dpr);
     {
         // Inside the effect's own drawing the page draws itself plainly.

@@ -8,7 +8,7 @@ class QWidget;
 // The opacity of a page while it slides in or out of the page stack. QGraphicsOpacityEffect
 // draws its widget into a new pixmap of the page's size whenever the page changes, and a fresh
 // megabyte of memory costs more to touch than to draw into; the allocator then keeps what was
-// freed. This draws the page into one picture kept for every transition.
+// freed. This draws the page into the window's kept picture (KeptPicture).
 class PageFade final : public QGraphicsEffect
 {
     Q_OBJECT

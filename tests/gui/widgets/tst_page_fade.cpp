@@ -1,5 +1,7 @@
 #include "widgets/page_fade.h"
 
+#include "widgets/kept_picture.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -99,6 +101,35 @@ private slots:
         rig.child->update();
         const QImage shot = shown(rig.window);
         QVERIFY(channelDistance(shot.pixelColor(90, 40), QColor(127, 255, 127)) <= 2);
+    }
+
+    // Fades draw into the window's kept picture when nothing holds it, and leave a held one be.
+    void fadesShareTheWindowsPictureWithoutDrawingOverAHeldOne()
+    {
+        FadedPage rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        KeptPicture::prepare(&rig.window);
+        QImage held = KeptPicture::take(&rig.window);
+        const QImage before = held.copy();
+        rig.fade->setOpacity(0.5);
+        const QImage fading = shown(rig.window);
+        QVERIFY(channelDistance(fading.pixelColor(20, 40), QColor(127, 127, 127)) <= 2);
+        QCOMPARE(held, before);
+
+        // Let go, the one picture serves the next frame and then a picture of the window, whole
+        // and opaque although the fade left transparent pixels in it.
+        const uchar *memory = held.constBits();
+        held = QImage();
+        rig.fade->setOpacity(0.25);
+        (void)shown(rig.window);
+        QCOMPARE(
+            KeptPicture::borrow(QSize(10, 10), QImage::Format_ARGB32_Premultiplied).constBits(),
+            memory);
+        rig.fade->setOpacity(1.0);
+        const QImage whole = KeptPicture::take(&rig.window);
+        QCOMPARE(whole.constBits(), memory);
+        QCOMPARE(whole.pixelColor(20, 40), QColor(Qt::black));
+        QCOMPARE(whole.pixelColor(90, 40), QColor(Qt::red));
     }
 };
 
