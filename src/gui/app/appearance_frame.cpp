@@ -77,9 +77,13 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 void AppearanceFrame::addOtherLook()
 {
     // The memory of the window's picture, ready before the first change of look, and the faces
-    // of the languages the language picker names.
+    // of the languages the language picker names: those of its rows first, then of every style
+    // that takes the new language.
     KeptPicture::prepare(window());
-    ThemeFonts::warmFallbacks(Theme::current().type.bodyLarge);
+    const TypeScale &type = Theme::current().type;
+    ThemeFonts::warmFallbacks({type.titleSmall, type.titleLarge, type.bodyMedium, type.bodySmall,
+                               type.labelMedium, type.bodyLarge, type.titleMedium,
+                               type.headlineSmall, type.labelLarge, type.labelSmall});
     if (!m_otherLookDue) {
         completeThemeLook();
         return;
