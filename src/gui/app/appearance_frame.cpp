@@ -81,9 +81,19 @@ void AppearanceFrame::addOtherLook()
     // that takes the new language.
     KeptPicture::prepare(window());
     const TypeScale &type = Theme::current().type;
-    ThemeFonts::warmFallbacks({type.titleSmall, type.titleLarge, type.bodyMedium, type.bodySmall,
-                               type.labelMedium, type.bodyLarge, type.titleMedium,
-                               type.headlineSmall, type.labelLarge, type.labelSmall});
+    QList<QFont> fonts{type.titleSmall, type.titleLarge};
+    // Screens draw the styles in other weights too (a selected tab, a name in bold).
+    for (const QFont &style : {type.bodyMedium, type.bodySmall, type.labelMedium, type.bodyLarge,
+                               type.labelSmall, type.headlineSmall}) {
+        for (const QFont::Weight weight :
+             {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            QFont font = style;
+            font.setWeight(weight);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+            fonts.append(font);
+        }
+    }
+    ThemeFonts::warmFallbacks(fonts);
     if (!m_otherLookDue) {
         completeThemeLook();
         return;
