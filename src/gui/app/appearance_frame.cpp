@@ -33,6 +33,9 @@ AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
     , m_motion(motion)
     , m_accent(Theme::defaultAccent())
 {
+    m_applyTimer.setSingleShot(true);
+    m_applyTimer.setInterval(0);
+    connect(&m_applyTimer, &QTimer::timeout, this, &AppearanceFrame::apply);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&theme, &ThemeProvider::changed, this, &AppearanceFrame::scheduleApply);
@@ -106,11 +109,12 @@ void AppearanceFrame::addOtherLook()
 
 void AppearanceFrame::scheduleApply()
 {
-    // Several notifications in one turn of the event loop apply once.
+    // Several notifications in one turn of the event loop apply once; after what is due already
+    // (the paint of a closing picker), on a turn of its own.
     if (m_pending)
         return;
     m_pending = true;
-    QTimer::singleShot(0, this, &AppearanceFrame::apply);
+    m_applyTimer.start();
 }
 
 void AppearanceFrame::apply()

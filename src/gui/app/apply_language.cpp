@@ -80,9 +80,14 @@ void applyLanguageInSteps(const QString &languageCode, std::function<void()> don
             done();
         return;
     }
-    // Started first, so that the changes the translators send are held back for their turn.
-    StagedRetranslation::start(std::move(done));
-    setLanguage(languageCode);
-    // The application posted them to the windows: the staged change tells the widgets instead.
-    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
+    // The change on a turn of its own: the one that asked for it (a picker closing) has its own
+    // paint to do.
+    StagedRetranslation::start(
+        [languageCode] {
+            setLanguage(languageCode);
+            // The application posted the change to the windows: the staged change tells the
+            // widgets instead.
+            QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
+        },
+        std::move(done));
 }

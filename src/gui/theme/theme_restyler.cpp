@@ -1,5 +1,7 @@
 #include "theme/theme_restyler.h"
 
+#include "theme/staged_turn.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -155,6 +157,10 @@ void ThemeRestyler::showInSteps(const QString &look, const QString &sheet,
 void ThemeRestyler::restyleStep()
 {
     m_stepDue = false;
+    if (!StagedTurn::mayRun(StagedTurn::Owner::look)) {
+        scheduleStep();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     while (!m_queue.isEmpty() && clock.nsecsElapsed() < kStepNs) {
@@ -176,20 +182,30 @@ void ThemeRestyler::restyleStep()
         }
     }
     if (!m_queue.isEmpty()) {
+        StagedTurn::ran(StagedTurn::Owner::look);
         scheduleStep();
         return;
     }
     if (auto done = std::exchange(m_done, nullptr))
         done();
     restyleHidden(clock);
+    StagedTurn::ran(StagedTurn::Owner::look);
 }
 
 void ThemeRestyler::scheduleStep()
 {
-    if (m_stepDue)
+    if (m_stepDue || !qApp)
         return;
     m_stepDue = true;
-    QTimer::singleShot(0, this, &ThemeRestyler::restyleStep);
+    if (!m_stepTimer) {
+        // A zero timer, not a posted call: it runs after the events and timers already due (the
+        // layouts and paints of the last step, a click), so a step does not share their turn.
+        m_stepTimer = new QTimer(qApp);
+        m_stepTimer->setSingleShot(true);
+        m_stepTimer->setInterval(0);
+        connect(m_stepTimer, &QTimer::timeout, this, &ThemeRestyler::restyleStep);
+    }
+    m_stepTimer->start();
 }
 
 void ThemeRestyler::restyleHidden(const QElapsedTimer &clock)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QElapsedTimer;
+class QTimer;
 class QWidget;
 
 // Switches the application between its light and dark look without restyling every widget at
@@ -76,4 +77,5 @@ private:
     QList<QPointer<QWidget>> m_hiddenWalk;
     std::function<void()> m_done;
     bool m_stepDue = false;
+    QPointer<QTimer> m_stepTimer;
 };
