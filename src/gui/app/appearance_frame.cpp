@@ -33,6 +33,9 @@ AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
     , m_motion(motion)
     , m_accent(Theme::defaultAccent())
 {
+    m_applyTimer.setSingleShot(true);
+    m_applyTimer.setInterval(0);
+    connect(&m_applyTimer, &QTimer::timeout, this, &AppearanceFrame::apply);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&theme, &ThemeProvider::changed, this, &AppearanceFrame::scheduleApply);
@@ -77,9 +80,23 @@ bool AppearanceFrame::eventFilter(QObject *watched, QEvent *event)
 void AppearanceFrame::addOtherLook()
 {
     // The memory of the window's picture, ready before the first change of look, and the faces
-    // of the languages the language picker names.
+    // of the languages the language picker names: those of its rows first, then of every style
+    // that takes the new language.
     KeptPicture::prepare(window());
-    ThemeFonts::warmFallbacks(Theme::current().type.bodyLarge);
+    const TypeScale &type = Theme::current().type;
+    QList<QFont> fonts{type.titleSmall, type.titleLarge};
+    // Screens draw the styles in other weights too (a selected tab, a name in bold).
+    for (const QFont &style : {type.bodyMedium, type.bodySmall, type.labelMedium, type.bodyLarge,
+                               type.labelSmall, type.headlineSmall}) {
+        for (const QFont::Weight weight :
+             {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            QFont font = style;
+            font.setWeight(weight);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+            fonts.append(font);
+        }
+    }
+    ThemeFonts::warmFallbacks(fonts);
     if (!m_otherLookDue) {
         completeThemeLook();
         return;
@@ -92,11 +109,12 @@ void AppearanceFrame::addOtherLook()
 
 void AppearanceFrame::scheduleApply()
 {
-    // Several notifications in one turn of the event loop apply once.
+    // Several notifications in one turn of the event loop apply once; after what is due already
+    // (the paint of a closing picker), on a turn of its own.
     if (m_pending)
         return;
     m_pending = true;
-    QTimer::singleShot(0, this, &AppearanceFrame::apply);
+    m_applyTimer.start();
 }
 
 void AppearanceFrame::apply()

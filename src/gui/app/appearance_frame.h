@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,7 @@ private:
     QColor m_accent;
     QPointer<QWidget> m_content;
     Look m_look;
+    QTimer m_applyTimer;
     bool m_applied = false;
     bool m_pending = false;
     bool m_otherLookDue = false;

@@ -8,20 +8,31 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 // The toolkit's translation of its standard texts (dialog buttons, the line edit's menu) for the
 // language; none when the host has no such file, and then Qt's English stays.
+// What the old language leaves (its catalogue, the mapped file of its toolkit texts) goes on a
+// later turn: unmapping and freeing it is a millisecond or two the turn of the change has not.
+void releaseLater(std::function<void()> release)
+{
+    if (qApp)
+        QTimer::singleShot(0, qApp, std::move(release));
+}
+
 void installToolkitTexts(const QString &languageCode)
 {
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
-        installed.reset();
+        QTranslator *old = installed.release();
+        releaseLater([old] { delete old; });
     }
     auto next = std::make_unique<QTranslator>();
     if (next->load(QLocale(languageCode), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -35,7 +46,9 @@ void setLanguage(const QString &languageCode)
 {
     LocaleId id;
     id.language = languageCode;
+    std::shared_ptr<AppLocalizations> previous = AppLocalizations::current();
     AppLocalizations::setCurrent(std::shared_ptr<AppLocalizations>(lookupAppLocalizations(id)));
+    releaseLater([previous] { Q_UNUSED(previous) });
     const QLocale locale(languageCode);
     QLocale::setDefault(locale);
     if (!qApp)
@@ -67,9 +80,14 @@ void applyLanguageInSteps(const QString &languageCode, std::function<void()> don
             done();
         return;
     }
-    // Started first, so that the changes the translators send are held back for their turn.
-    StagedRetranslation::start(std::move(done));
-    setLanguage(languageCode);
-    // The application posted them to the windows: the staged change tells the widgets instead.
-    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
+    // The change on a turn of its own: the one that asked for it (a picker closing) has its own
+    // paint to do.
+    StagedRetranslation::start(
+        [languageCode] {
+            setLanguage(languageCode);
+            // The application posted the change to the windows: the staged change tells the
+            // widgets instead.
+            QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
+        },
+        std::move(done));
 }

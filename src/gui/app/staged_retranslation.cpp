@@ -1,5 +1,7 @@
 #include "app/staged_retranslation.h"
 
+#include "theme/staged_turn.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -21,11 +23,13 @@ StagedRetranslation &StagedRetranslation::instance()
     return staged;
 }
 
-void StagedRetranslation::start(std::function<void()> done)
+void StagedRetranslation::start(std::function<void()> change, std::function<void()> done)
 {
     StagedRetranslation &self = instance();
     self.endRun();
     if (!qApp) {
+        if (change)
+            change();
         if (done)
             done();
         return;
@@ -43,14 +47,12 @@ void StagedRetranslation::start(std::function<void()> done)
     }
     for (QWidget *window : std::as_const(ordered))
         self.m_queue.append(window);
+    self.m_change = std::move(change);
     self.m_done = std::move(done);
     self.m_running = true;
-    self.m_firstStep = true;
+    self.m_settling = true;
     qApp->installEventFilter(&self);
-    if (!self.m_stepDue) {
-        self.m_stepDue = true;
-        QTimer::singleShot(0, &self, &StagedRetranslation::step);
-    }
+    self.scheduleStep();
 }
 
 void StagedRetranslation::stop()
@@ -64,6 +66,7 @@ void StagedRetranslation::endRun()
         return;
     m_running = false;
     m_queue.clear();
+    m_change = nullptr;
     qApp->removeEventFilter(this);
     if (auto done = std::exchange(m_done, nullptr))
         done();
@@ -74,12 +77,23 @@ void StagedRetranslation::step()
     m_stepDue = false;
     if (!m_running)
         return;
-    if (m_firstStep) {
-        // The layouts take a new direction on this turn, all of them at once: the texts wait
+    if (!StagedTurn::mayRun(StagedTurn::Owner::language)) {
+        scheduleStep();
+        return;
+    }
+    if (auto change = std::exchange(m_change, nullptr)) {
+        // The language itself (its catalogue, its direction to every widget) on a turn of its
+        // own, after the one that asked for it.
+        change();
+        StagedTurn::ran(StagedTurn::Owner::language);
+        scheduleStep();
+        return;
+    }
+    if (m_settling) {
+        // The layouts take the new direction on this turn, all of them at once: the texts wait
         // for the next.
-        m_firstStep = false;
-        m_stepDue = true;
-        QTimer::singleShot(0, this, &StagedRetranslation::step);
+        m_settling = false;
+        scheduleStep();
         return;
     }
     QElapsedTimer clock;
@@ -109,12 +123,28 @@ void StagedRetranslation::step()
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    StagedTurn::ran(StagedTurn::Owner::language);
     if (!m_queue.isEmpty()) {
-        m_stepDue = true;
-        QTimer::singleShot(0, this, &StagedRetranslation::step);
+        scheduleStep();
         return;
     }
     endRun();
+}
+
+void StagedRetranslation::scheduleStep()
+{
+    if (m_stepDue)
+        return;
+    m_stepDue = true;
+    if (!m_stepTimer) {
+        // A zero timer, not a posted call: it runs after the events already due (the layouts
+        // and paints of the last step, a click), so a step does not share their turn.
+        m_stepTimer = new QTimer(qApp);
+        m_stepTimer->setSingleShot(true);
+        m_stepTimer->setInterval(0);
+        connect(m_stepTimer, &QTimer::timeout, this, &StagedRetranslation::step);
+    }
+    m_stepTimer->start();
 }
 
 bool StagedRetranslation::eventFilter(QObject *watched, QEvent *event)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QTimer;
 class QWidget;
 
 // Hands a language change to the widgets a few milliseconds a turn instead of all in one: every
@@ -18,9 +19,11 @@ class StagedRetranslation final : public QObject
     Q_DISABLE_COPY_MOVE(StagedRetranslation)
 
 public:
-    // Starts handing the change out on the next turn; `done` runs once every widget had it. One
-    // still under way starts again from the windows, after its own `done`.
-    static void start(std::function<void()> done);
+    // Makes the change (`change`: the new catalogue, direction and the like) on the next turn
+    // and hands it out over the turns after; `done` runs once every widget had it. One still
+    // under way starts again from the windows, after its own `done` (its change, if not made
+    // yet, is not).
+    static void start(std::function<void()> change, std::function<void()> done);
     // Ends one under way at once without handing out the rest (for a change sent to every
     // widget now), after its `done`.
     static void stop();
@@ -33,12 +36,15 @@ private:
     static StagedRetranslation &instance();
     void endRun();
     void step();
+    void scheduleStep();
 
     // The widgets still to hear the change, the next last.
     QList<QPointer<QWidget>> m_queue;
     QWidget *m_admitted = nullptr;
+    std::function<void()> m_change;
     std::function<void()> m_done;
     bool m_running = false;
-    bool m_firstStep = false;
+    bool m_settling = false;
     bool m_stepDue = false;
+    QPointer<QTimer> m_stepTimer;
 };

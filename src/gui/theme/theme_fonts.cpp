@@ -9,17 +9,24 @@
 #include <QResource>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
-// A word of each script the product shows outside Inter, each measured on its own turn.
-void warmFrom(const QFont &font, int index)
+// Apart, so that a face opening does not land on a turn that has work of its own to do.
+constexpr std::chrono::milliseconds kWarmGap{25};
+
+// A word of each script the product shows outside Inter, for each font in turn, one measured a
+// turn.
+void warmFrom(const QList<QFont> &fonts, qsizetype index)
 {
     static const QStringList samples{QStringLiteral("\u0641\u0627\u0631\u0633\u06CC"),
                                      QStringLiteral("\u4E2D\u6587")};
-    if (!qApp || index >= samples.size())
+    if (!qApp || index >= fonts.size() * samples.size())
         return;
-    QTimer::singleShot(0, qApp, [font, index] {
-        (void)QFontMetrics(font).boundingRect(samples[index]);
-        warmFrom(font, index + 1);
+    QTimer::singleShot(kWarmGap, qApp, [fonts, index] {
+        (void)QFontMetrics(fonts[index / samples.size()])
+            .boundingRect(samples[index % samples.size()]);
+        warmFrom(fonts, index + 1);
     });
 }
 } // namespace
@@ -51,13 +58,19 @@ bool ThemeFonts::install()
     return installed;
 }
 
-void ThemeFonts::warmFallbacks(const QFont &font)
+void ThemeFonts::warmFallbacks(const QList<QFont> &fonts)
 {
     static bool warmed = false;
     if (warmed)
         return;
     warmed = true;
-    warmFrom(font, 0);
+    // Each size and weight has faces of its own: one font of each.
+    QList<QFont> distinct;
+    for (const QFont &font : fonts) {
+        if (!distinct.contains(font))
+            distinct.append(font);
+    }
+    warmFrom(distinct, 0);
 }
 
 QStringList ThemeFonts::uiFamilies()

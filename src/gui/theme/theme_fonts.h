@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 class QFont;
@@ -14,10 +15,11 @@ class ThemeFonts final
 public:
     // Registers once the embedded Inter faces the host lacks; true when every face is available.
     static bool install();
-    // Loads the host faces `font` falls back to for Persian and for Chinese over the next turns,
-    // one script a turn, so that the first text in either (the language picker shows both) does
-    // not wait for the face to be found and opened.
-    static void warmFallbacks(const QFont &font);
+    // Loads the host faces `fonts` fall back to for Persian and for Chinese over later turns, one
+    // font and script a turn, so that the first text in either (the language picker shows both,
+    // then every style shows the new language) does not wait for its face to be found and opened.
+    // The first fonts first; only the first call warms.
+    static void warmFallbacks(const QList<QFont> &fonts);
     static QStringList uiFamilies();
     static QStringList monospaceFamilies();
 };

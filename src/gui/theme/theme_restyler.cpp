@@ -1,5 +1,7 @@
 #include "theme/theme_restyler.h"
 
+#include "theme/staged_turn.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -15,6 +17,9 @@ const char *const kLook = "themeLook";
 const QString kDark = QStringLiteral("dark");
 // The share of a turn a restyle over several turns takes, so input and timers still run.
 constexpr qint64 kStepNs = 4'000'000;
+// What is hidden has no frame waiting for it: a smaller share, so that a turn that also takes
+// input (a tab opened just after the switch) stays short.
+constexpr qint64 kHiddenStepNs = 1'500'000;
 } // namespace
 
 ThemeRestyler &ThemeRestyler::instance()
@@ -98,6 +103,7 @@ bool ThemeRestyler::takeSheet(const QString &look)
     self.m_due.clear();
     self.m_queue.clear();
     self.m_hidden.clear();
+    self.m_hiddenWalk.clear();
     // A restyle still under way ends here; what waited for it need not wait longer.
     if (auto dropped = std::exchange(self.m_done, nullptr))
         dropped();
@@ -151,6 +157,10 @@ void ThemeRestyler::showInSteps(const QString &look, const QString &sheet,
 void ThemeRestyler::restyleStep()
 {
     m_stepDue = false;
+    if (!StagedTurn::mayRun(StagedTurn::Owner::look)) {
+        scheduleStep();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     while (!m_queue.isEmpty() && clock.nsecsElapsed() < kStepNs) {
@@ -172,29 +182,46 @@ void ThemeRestyler::restyleStep()
         }
     }
     if (!m_queue.isEmpty()) {
+        StagedTurn::ran(StagedTurn::Owner::look);
         scheduleStep();
         return;
     }
     if (auto done = std::exchange(m_done, nullptr))
         done();
     restyleHidden(clock);
+    StagedTurn::ran(StagedTurn::Owner::look);
 }
 
 void ThemeRestyler::scheduleStep()
 {
-    if (m_stepDue)
+    if (m_stepDue || !qApp)
         return;
     m_stepDue = true;
-    QTimer::singleShot(0, this, &ThemeRestyler::restyleStep);
+    if (!m_stepTimer) {
+        // A zero timer, not a posted call: it runs after the events and timers already due (the
+        // layouts and paints of the last step, a click), so a step does not share their turn.
+        m_stepTimer = new QTimer(qApp);
+        m_stepTimer->setSingleShot(true);
+        m_stepTimer->setInterval(0);
+        connect(m_stepTimer, &QTimer::timeout, this, &ThemeRestyler::restyleStep);
+    }
+    m_stepTimer->start();
 }
 
 void ThemeRestyler::restyleHidden(const QElapsedTimer &clock)
 {
     // What is kept hidden (a tab not selected, a page under another) takes the look on later
     // turns too, so that showing it again does not restyle all of it in the turn of the show.
-    // A widget never polished takes the current look when it is.
-    while (m_queue.isEmpty() && !m_hidden.isEmpty() && clock.nsecsElapsed() < kStepNs) {
-        QWidget *widget = m_hidden.takeLast();
+    // The subtrees in the order they stand in the window, so a kept tab built early (the first)
+    // comes before what was hidden inside the page just shown. A widget never polished takes the
+    // current look when it is.
+    while (m_queue.isEmpty() && (!m_hiddenWalk.isEmpty() || !m_hidden.isEmpty()) &&
+           clock.nsecsElapsed() < kHiddenStepNs) {
+        if (m_hiddenWalk.isEmpty()) {
+            m_hiddenWalk.append(m_hidden.takeFirst());
+            continue;
+        }
+        QWidget *widget = m_hiddenWalk.takeLast();
         if (!widget)
             continue;
         if (widget->testAttribute(Qt::WA_WState_Polished) && !isCurrent(widget))
@@ -203,10 +230,10 @@ void ThemeRestyler::restyleHidden(const QElapsedTimer &clock)
         for (auto it = children.crbegin(); it != children.crend(); ++it) {
             QObject *child = *it;
             if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
-                m_hidden.append(static_cast<QWidget *>(child));
+                m_hiddenWalk.append(static_cast<QWidget *>(child));
         }
     }
-    if (!m_queue.isEmpty() || !m_hidden.isEmpty())
+    if (!m_queue.isEmpty() || !m_hidden.isEmpty() || !m_hiddenWalk.isEmpty())
         scheduleStep();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QElapsedTimer;
+class QTimer;
 class QWidget;
 
 // Switches the application between its light and dark look without restyling every widget at
@@ -70,8 +71,11 @@ private:
     bool m_filtering = false;
     // The widgets still to visit in a restyle over several turns, the next last.
     QList<QPointer<QWidget>> m_queue;
-    // Hidden subtrees to restyle once everything shown is, the next last.
+    // Hidden subtrees to restyle once everything shown is, the next first; and the widgets
+    // still to visit in the one under way, the next last.
     QList<QPointer<QWidget>> m_hidden;
+    QList<QPointer<QWidget>> m_hiddenWalk;
     std::function<void()> m_done;
     bool m_stepDue = false;
+    QPointer<QTimer> m_stepTimer;
 };
