@@ -188,6 +188,7 @@ void Navigator::popToRootKeepingPinned()
 void Navigator::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    PageFade::prepare(this);
     layoutPages();
 }
 

@@ -16,6 +16,9 @@ class PageFade final : public QGraphicsEffect
 
 public:
     explicit PageFade(QWidget *page);
+    // Readies the picture for pages of `stack`'s size over the next turns: the first touch of
+    // megabytes of new memory would otherwise fall in the first frame of a transition.
+    static void prepare(const QWidget *stack);
 
     qreal opacity() const { return m_opacity; }
     void setOpacity(qreal opacity);
