@@ -111,6 +111,11 @@ private slots:
             scope = push(new PinSetupScreen);
         } else if (screen == u"security") {
             scope = push(new SecuritySettingsScreen(rig.scope().lock()));
+        } else if (screen == u"security, lock turned on") {
+            // The PIN's rows come after the page is built; they still read before the card below.
+            scope = push(new SecuritySettingsScreen(rig.scope().lock()));
+            Screenshots::settle(30);
+            QVERIFY(awaitTask(rig.scope().lock().setPin(QStringLiteral("1111"))));
         } else if (screen == u"settings") {
             scope = push(new AppSettingsScreen(rig.scope(), {}));
         } else if (screen == u"speed test") {
@@ -267,6 +272,14 @@ private:
         };
         row("security") << QList<FocusStop>{
             {QStringLiteral("security-app-lock-switch"), t->lockAppLock()},
+            {QStringLiteral("security-connect-biometric-switch"), t->biometricConnectTitle()},
+            back,
+        };
+        row("security, lock turned on") << QList<FocusStop>{
+            {QStringLiteral("security-app-lock-switch"), t->lockAppLock()},
+            {QStringLiteral("security-change-pin"), t->lockChangePin()},
+            {QStringLiteral("security-biometric-switch"), t->lockBiometric()},
+            {QString(), t->lockPolicy()},
             {QStringLiteral("security-connect-biometric-switch"), t->biometricConnectTitle()},
             back,
         };

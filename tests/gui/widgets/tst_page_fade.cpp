@@ -91,6 +91,21 @@ private slots:
         QVERIFY(channelDistance(shot.pixelColor(90, 40), child) <= 2);
     }
 
+    // The picture readied for a bigger stack, its memory not all written yet, still shows only
+    // the page.
+    void aPictureReadiedAheadBlendsTheSame()
+    {
+        QWidget stack;
+        stack.resize(640, 480);
+        KeptPicture::prepare(&stack);
+        FadedPage rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        rig.fade->setOpacity(0.5);
+        const QImage shot = shown(rig.window);
+        QVERIFY(channelDistance(shot.pixelColor(20, 40), QColor(127, 127, 127)) <= 2);
+        QVERIFY(channelDistance(shot.pixelColor(90, 40), QColor(255, 127, 127)) <= 2);
+    }
+
     void aChangeInsideThePageShowsInTheNextFrame()
     {
         FadedPage rig;

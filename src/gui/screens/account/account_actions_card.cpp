@@ -32,14 +32,30 @@ constexpr auto kSyncFailedShown = 3s;
 AccountActionsCard::AccountActionsCard(AppScope &scope, QWidget *parent)
     : QWidget(parent)
     , m_scope(scope)
-    , m_sync(new AccountRow(QStringLiteral("sync"), Inks::muted))
-    , m_lockDivider(new Divider)
-    , m_lock(new AccountRow(QStringLiteral("lock"), Inks::muted))
-    , m_signOut(new AccountRow(QStringLiteral("logout"), Inks::error))
-    , m_delete(new AccountRow(QStringLiteral("delete_forever"), Inks::error))
 {
     setObjectName(QStringLiteral("account_actions_card"));
     const Spacing &s = Theme::current().spacing;
+    // The card is placed before its rows, and each row is built in it, so that they are styled
+    // once.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new Card(this);
+    outer->addWidget(card);
+    card->body()->setContentsMargins(0, s.xs, 0, s.xs);
+    card->body()->setSpacing(0);
+    m_sync = new AccountRow(QStringLiteral("sync"), Inks::muted, card);
+    card->body()->addWidget(m_sync);
+    m_lockDivider = new Divider(Qt::Horizontal, card);
+    card->body()->addWidget(m_lockDivider);
+    m_lock = new AccountRow(QStringLiteral("lock"), Inks::muted, card);
+    card->body()->addWidget(m_lock);
+    card->body()->addWidget(new Divider(Qt::Horizontal, card));
+    m_signOut = new AccountRow(QStringLiteral("logout"), Inks::error, card);
+    card->body()->addWidget(m_signOut);
+    card->body()->addWidget(new Divider(Qt::Horizontal, card));
+    // The delete row is a marked element of the screen under a fixed key.
+    m_delete = new AccountRow(QStringLiteral("delete_forever"), Inks::error);
+    card->body()->addWidget(new OnboardingAnchor(QStringLiteral("account-delete"), m_delete, card));
     m_sync->setObjectName(QStringLiteral("account_sync"));
     m_lock->setObjectName(QStringLiteral("account_lock_now"));
     m_signOut->setObjectName(QStringLiteral("account_sign_out"));
@@ -48,22 +64,6 @@ AccountActionsCard::AccountActionsCard(AppScope &scope, QWidget *parent)
     m_delete->setTitleTone(Label::Tone::error);
     for (AccountRow *row : {m_sync, m_lock, m_signOut, m_delete})
         row->setClickable(true);
-
-    // The card is placed before its rows, so that they are styled once.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card;
-    outer->addWidget(card);
-    card->body()->setContentsMargins(0, s.xs, 0, s.xs);
-    card->body()->setSpacing(0);
-    card->body()->addWidget(m_sync);
-    card->body()->addWidget(m_lockDivider);
-    card->body()->addWidget(m_lock);
-    card->body()->addWidget(new Divider);
-    card->body()->addWidget(m_signOut);
-    card->body()->addWidget(new Divider);
-    // The delete row is a marked element of the screen under a fixed key.
-    card->body()->addWidget(new OnboardingAnchor(QStringLiteral("account-delete"), m_delete));
     orderFocus({m_sync, m_lock, m_signOut, m_delete});
 
     connect(m_sync, &AccountRow::clicked, this,

@@ -46,11 +46,11 @@ private:
     void leaveToFirstScreen();
 
     AppScope &m_scope;
-    AccountRow *m_sync;
-    QWidget *m_lockDivider;
-    AccountRow *m_lock;
-    AccountRow *m_signOut;
-    AccountRow *m_delete;
+    AccountRow *m_sync = nullptr;
+    QWidget *m_lockDivider = nullptr;
+    AccountRow *m_lock = nullptr;
+    AccountRow *m_signOut = nullptr;
+    AccountRow *m_delete = nullptr;
     bool m_syncing = false;
     bool m_signingOut = false;
     bool m_deleting = false;

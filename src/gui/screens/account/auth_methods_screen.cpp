@@ -31,14 +31,7 @@ constexpr int kColumn = 640;
 AuthMethodsScreen::AuthMethodsScreen(AppScope &scope, QWidget *parent)
     : QWidget(parent)
     , m_scope(scope)
-    , m_appBar(new AppBar(QString()))
-    , m_intro(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
-    , m_passphrase(
-          new MethodTile(QStringLiteral("password"), QStringLiteral("method_passphrase"), true))
-    , m_email(
-          new MethodTile(QStringLiteral("alternate_email"), QStringLiteral("method_email"), true))
-    , m_google(
-          new MethodTile(QStringLiteral("account_circle"), QStringLiteral("method_google"), false))
+    , m_appBar(new AppBar(QString(), this))
 {
     setObjectName(QStringLiteral("auth_methods_screen"));
     setAutoFillBackground(true);
@@ -46,41 +39,48 @@ AuthMethodsScreen::AuthMethodsScreen(AppScope &scope, QWidget *parent)
     const Spacing &s = Theme::current().spacing;
     m_appBar->setObjectName(QStringLiteral("auth_methods_app_bar"));
     m_appBar->setBackLabel(QString());
-    m_intro->setObjectName(QStringLiteral("auth_methods_intro"));
-    m_intro->setWordWrap(true);
 
-    auto *card = new Card;
-    card->body()->setContentsMargins(0, s.xs, 0, s.xs);
-    card->body()->setSpacing(0);
-    card->body()->addWidget(m_passphrase);
-    card->body()->addWidget(new Divider);
-    card->body()->addWidget(m_email);
-    card->body()->addWidget(new Divider);
-    card->body()->addWidget(m_google);
-
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
-    columnLayout->setSpacing(s.lg);
-    columnLayout->addWidget(m_intro);
-    columnLayout->addWidget(card);
-    columnLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
+    // Built from the top down, each part placed before it is filled: a widget moved under a new
+    // parent is styled again, all that is in it too.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    auto *scroll = new QScrollArea(this);
+    outer->addWidget(scroll, 1);
     scroll->setObjectName(QStringLiteral("auth_methods_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
+    auto *column = new QWidget;
     auto *box = new ContentBox(column, kColumn);
     QSizePolicy policy = box->sizePolicy();
     policy.setHeightForWidth(true);
     box->setSizePolicy(policy);
     scroll->setWidget(box);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(scroll, 1);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
+    columnLayout->setSpacing(s.lg);
+    m_intro = new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted, column);
+    m_intro->setObjectName(QStringLiteral("auth_methods_intro"));
+    m_intro->setWordWrap(true);
+    columnLayout->addWidget(m_intro);
+    auto *card = new Card(column);
+    columnLayout->addWidget(card);
+    columnLayout->addStretch(1);
+    card->body()->setContentsMargins(0, s.xs, 0, s.xs);
+    card->body()->setSpacing(0);
+    m_passphrase =
+        new MethodTile(QStringLiteral("password"), QStringLiteral("method_passphrase"), true, card);
+    card->body()->addWidget(m_passphrase);
+    card->body()->addWidget(new Divider(Qt::Horizontal, card));
+    m_email = new MethodTile(QStringLiteral("alternate_email"), QStringLiteral("method_email"),
+                             true, card);
+    card->body()->addWidget(m_email);
+    card->body()->addWidget(new Divider(Qt::Horizontal, card));
+    m_google = new MethodTile(QStringLiteral("account_circle"), QStringLiteral("method_google"),
+                              false, card);
+    card->body()->addWidget(m_google);
 
     connect(m_passphrase, &MethodTile::attachRequested, this, [this] {
         startDetached(_attachPassphrase(), QStringLiteral("[methods] attach passphrase"));

@@ -55,9 +55,9 @@ private:
 
     AppScope &m_scope;
     AppBar *m_appBar;
-    Label *m_intro;
-    MethodTile *m_passphrase;
-    MethodTile *m_email;
-    MethodTile *m_google;
+    Label *m_intro = nullptr;
+    MethodTile *m_passphrase = nullptr;
+    MethodTile *m_email = nullptr;
+    MethodTile *m_google = nullptr;
     bool m_busy = false;
 };

@@ -10,6 +10,7 @@
 #include "widgets/divider.h"
 #include "widgets/icon_label.h"
 #include "widgets/keyboard_focus.h"
+#include "widgets/staged_build.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ AccountRow *linkRow(const QString &icon, const QString &name, QWidget *parent = 
 {
     auto *row = new AccountRow(icon, Inks::muted, parent);
     row->setObjectName(name);
-    row->setTrailing(new IconLabel(QStringLiteral("open_in_new"), kOpensIcon, Inks::muted));
+    row->setTrailing(new IconLabel(QStringLiteral("open_in_new"), kOpensIcon, Inks::muted, row));
     row->setClickable(true);
     return row;
 }
@@ -41,19 +42,20 @@ const QList<LegalLinksCard::Document> &LegalLinksCard::documents()
 LegalLinksCard::LegalLinksCard(AppScope &scope, QWidget *parent)
     : QWidget(parent)
     , m_scope(scope)
-    , m_email(linkRow(QStringLiteral("alternate_email"), QStringLiteral("legal_email")))
-    , m_emailDivider(new Divider)
 {
     setObjectName(QStringLiteral("legal_links_card"));
     const Spacing &s = Theme::current().spacing;
-    // The card is placed before its rows, so that they are styled once.
+    // The card is placed before its rows, and each row is built in it, so that they are styled
+    // once.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card;
+    auto *card = new Card(this);
     outer->addWidget(card);
     card->body()->setContentsMargins(0, s.xs, 0, s.xs);
     card->body()->setSpacing(0);
+    m_email = linkRow(QStringLiteral("alternate_email"), QStringLiteral("legal_email"), card);
     card->body()->addWidget(m_email);
+    m_emailDivider = new Divider(Qt::Horizontal, card);
     card->body()->addWidget(m_emailDivider);
     connect(m_email, &AccountRow::clicked, this, [this] {
         QUrl mail;
@@ -62,25 +64,39 @@ LegalLinksCard::LegalLinksCard(AppScope &scope, QWidget *parent)
         mail.setPath(brandOf(&m_scope.brand()).supportEmail.trimmed(), QUrl::DecodedMode);
         open(mail, true);
     });
-    QList<QWidget *> order{m_email};
-    for (const Document &document : documents()) {
-        if (!m_documents.isEmpty())
-            card->body()->addWidget(new Divider);
-        // Built in the card, so that its parts are styled once.
-        auto *row = linkRow(document.icon, QStringLiteral("legal_") + document.kind, card);
-        const QString kind = document.kind;
-        connect(row, &AccountRow::clicked, this,
-                [this, kind] { open(QUrl(documentUrl(kind), QUrl::StrictMode), false); });
-        card->body()->addWidget(row);
-        m_documents.append(row);
-        order.append(row);
+    // The documents come two a turn: each row's first drawing of its icons is costly.
+    QList<StagedBuild::Stage> stages;
+    for (qsizetype first = 0; first < documents().size(); first += 2) {
+        stages.append([this, card, first] {
+            for (qsizetype i = first; i < qMin(first + 2, documents().size()); ++i)
+                addDocument(card, documents().at(i));
+            retranslate();
+        });
     }
-    orderFocus(order);
+    stages.append([this] {
+        QList<QWidget *> order{m_email};
+        for (AccountRow *row : std::as_const(m_documents))
+            order.append(row);
+        orderFocus(order);
+    });
+    new StagedBuild(std::move(stages), this);
 
     connect(&m_scope.brand(), &BrandProvider::changed, this, &LegalLinksCard::refresh);
     connect(&m_scope.account(), &AccountProvider::changed, this, &LegalLinksCard::refresh);
     retranslate();
     refresh();
+}
+
+void LegalLinksCard::addDocument(Card *card, const Document &document)
+{
+    if (!m_documents.isEmpty())
+        card->body()->addWidget(new Divider(Qt::Horizontal, card));
+    auto *row = linkRow(document.icon, QStringLiteral("legal_") + document.kind, card);
+    const QString kind = document.kind;
+    connect(row, &AccountRow::clicked, this,
+            [this, kind] { open(QUrl(documentUrl(kind), QUrl::StrictMode), false); });
+    card->body()->addWidget(row);
+    m_documents.append(row);
 }
 
 AccountRow *LegalLinksCard::emailRow() const
@@ -121,6 +137,7 @@ void LegalLinksCard::retranslate()
     m_email->setTitle(texts->contactSupportEmail());
     const QStringList titles{texts->legalTerms(), texts->legalPrivacy(), texts->legalNoLogs(),
                              texts->legalRefund()};
+    // The documents not built yet get their texts when they come.
     for (qsizetype i = 0; i < m_documents.size(); ++i) {
         m_documents[i]->setTitle(titles[i]);
         m_documents[i]->setSubtitle(texts->legalOpensExternally());

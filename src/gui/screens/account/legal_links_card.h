@@ -6,12 +6,14 @@
 
 class AccountRow;
 class AppScope;
+class Card;
 class QVBoxLayout;
 
 // The "Legal" card of the account tab: the brand's support address and the terms, privacy,
 // no-logs and refund documents. The brand decides where each document lives (its own page, its
 // own domain or the control plane's web site), so the card follows the brand and the account
-// holder. Only https pages and a mailto address are ever handed to the host.
+// holder. Only https pages and a mailto address are ever handed to the host. The document rows
+// come over the card's first turns (StagedBuild).
 class LegalLinksCard final : public QWidget
 {
     Q_OBJECT
@@ -38,13 +40,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void addDocument(Card *card, const Document &document);
     void refresh();
     void retranslate();
     void open(const QUrl &url, bool mail);
     QString language() const;
 
     AppScope &m_scope;
-    AccountRow *m_email;
-    QWidget *m_emailDivider;
+    AccountRow *m_email = nullptr;
+    QWidget *m_emailDivider = nullptr;
     QList<AccountRow *> m_documents;
 };

@@ -11,29 +11,30 @@
 
 MethodTile::MethodTile(const QString &icon, const QString &name, bool changeable, QWidget *parent)
     : QWidget(parent)
-    , m_row(new AccountRow(icon, Inks::muted))
-    , m_link(new FilledButton)
-    , m_delete(new TextButton)
-    , m_check(new IconLabel(QStringLiteral("check_circle"), 22, Inks::primary))
+    , m_row(new AccountRow(icon, Inks::muted, this))
     , m_changeable(changeable)
 {
     setObjectName(name);
+    // Each part is built in its place: a widget moved under a new parent is styled again.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_row);
+    auto *end = new QWidget(m_row);
+    m_row->setTrailing(end);
+    auto *endLayout = new QHBoxLayout(end);
+    endLayout->setContentsMargins(0, 0, 0, 0);
+    m_link = new FilledButton(QString(), end);
+    m_delete = new TextButton(QString(), end);
+    m_check = new IconLabel(QStringLiteral("check_circle"), 22, Inks::primary, end);
     m_link->setObjectName(name + QStringLiteral("_link"));
     m_delete->setObjectName(name + QStringLiteral("_delete"));
     m_check->setObjectName(name + QStringLiteral("_linked"));
     m_link->setCompact(true);
     m_delete->setCompact(true);
     m_delete->setTone(KitButton::Tone::error);
-    auto *end = new QWidget;
-    auto *endLayout = new QHBoxLayout(end);
-    endLayout->setContentsMargins(0, 0, 0, 0);
     endLayout->addWidget(m_link);
     endLayout->addWidget(m_delete);
     endLayout->addWidget(m_check);
-    m_row->setTrailing(end);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_row);
     connect(m_link, &QAbstractButton::clicked, this, &MethodTile::attachRequested);
     connect(m_delete, &QAbstractButton::clicked, this, &MethodTile::detachRequested);
     refresh();

@@ -40,9 +40,9 @@ private:
     void refresh();
 
     AccountRow *m_row;
-    FilledButton *m_link;
-    TextButton *m_delete;
-    IconLabel *m_check;
+    FilledButton *m_link = nullptr;
+    TextButton *m_delete = nullptr;
+    IconLabel *m_check = nullptr;
     bool m_changeable;
     bool m_linked = false;
     bool m_busy = false;

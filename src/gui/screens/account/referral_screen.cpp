@@ -20,6 +20,7 @@
 #include "widgets/outlined_button.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/snack_bar_host.h"
+#include "widgets/staged_build.h"
 #include "widgets/tinted_box.h"
 
 #include <QClipboard>
@@ -48,13 +49,6 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     , m_progress(new ProgressIndicator(36))
     , m_scroll(new QScrollArea)
     , m_pull(nullptr)
-    , m_error(new ReferralLoadError)
-    , m_content(new Card)
-    , m_howItWorks(new Label(QString(), Label::Style::bodyMedium))
-    , m_qr(new QrCodeCard(kQrLook))
-    , m_link(new Label(QString(), Label::Style::monospace))
-    , m_copyLink(new FilledButton)
-    , m_copyCode(new OutlinedButton)
 {
     setObjectName(QStringLiteral("referral_screen"));
     setAutoFillBackground(true);
@@ -101,24 +95,58 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_body->addWidget(m_scroll);
     columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
     columnLayout->setSpacing(0);
-    columnLayout->addWidget(m_error);
-    columnLayout->addWidget(m_content);
     columnLayout->addStretch(1);
 
+    const auto again = [this] {
+        startDetached(_refresh(), QStringLiteral("[referral] refresh"));
+    };
+    connect(m_reload, &IconButton::clicked, this, again);
+    connect(m_pull, &PullToRefresh::pulled, this, again);
+    connect(m_stats, &IconButton::clicked, this,
+            [this] { startDetached(_openStats(), QStringLiteral("[referral] stats")); });
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+    // The page opens on its progress while it asks: the error view and the content come a turn
+    // each behind it.
+    m_build = new StagedBuild({[this, columnLayout, again] {
+                                   m_error = new ReferralLoadError(columnLayout->parentWidget());
+                                   m_error->setVisible(m_phase == Phase::failed);
+                                   columnLayout->insertWidget(0, m_error);
+                                   connect(m_error, &ReferralLoadError::retried, this, again);
+                               },
+                               [this, columnLayout] {
+                                   buildContent(columnLayout);
+                                   orderFocus({m_appBar, m_error, m_content});
+                               }},
+                              this);
+    retranslate();
+    startDetached(_refresh(), QStringLiteral("[referral] load"));
+}
+
+void ReferralScreen::buildContent(QVBoxLayout *column)
+{
+    const Spacing &s = Theme::current().spacing;
+    // Placed before it is filled, so that its parts are styled once.
+    m_content = new Card(column->parentWidget());
+    m_content->setVisible(m_phase == Phase::shown);
+    column->insertWidget(1, m_content);
     m_content->setObjectName(QStringLiteral("referral_content"));
     QVBoxLayout *card = m_content->body();
     card->setSpacing(s.lg);
+    m_howItWorks = new Label(QString(), Label::Style::bodyMedium, Label::Tone::normal, m_content);
     m_howItWorks->setObjectName(QStringLiteral("referral_how_it_works"));
     m_howItWorks->setAlignment(Qt::AlignCenter);
     m_howItWorks->setWordWrap(true);
     card->addWidget(m_howItWorks);
+    m_qr = new QrCodeCard(kQrLook, m_content);
     m_qr->setObjectName(QStringLiteral("referral_qr"));
     card->addWidget(m_qr, 0, Qt::AlignHCenter);
-    auto *linkBox = new TintedBox(Inks::primary, 0.08, Theme::current().radii.chip);
+    auto *linkBox = new TintedBox(Inks::primary, 0.08, Theme::current().radii.chip, m_content);
     card->addWidget(linkBox);
     linkBox->setObjectName(QStringLiteral("referral_link_box"));
     auto *linkRow = new QVBoxLayout(linkBox);
     linkRow->setContentsMargins(s.md, s.md, s.md, s.md);
+    m_link = new Label(QString(), Label::Style::monospace, Label::Tone::normal, linkBox);
     m_link->setObjectName(QStringLiteral("referral_link"));
     m_link->setWordWrap(true);
     m_link->setAlignment(Qt::AlignCenter);
@@ -130,9 +158,11 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     card->addLayout(buttons);
     buttons->setSpacing(s.sm);
     buttons->addStretch(1);
+    m_copyLink = new FilledButton(QString(), m_content);
     m_copyLink->setObjectName(QStringLiteral("referral_copy_link"));
     m_copyLink->setIconName(QStringLiteral("copy"));
     buttons->addWidget(m_copyLink);
+    m_copyCode = new OutlinedButton(QString(), m_content);
     m_copyCode->setObjectName(QStringLiteral("referral_copy_code"));
     // The code in the monospace family, at the size of a button's label.
     QFont mono = Label::fontFor(Label::Style::monospace);
@@ -140,15 +170,6 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_copyCode->setFont(mono);
     buttons->addWidget(m_copyCode);
     buttons->addStretch(1);
-
-    const auto again = [this] {
-        startDetached(_refresh(), QStringLiteral("[referral] refresh"));
-    };
-    connect(m_reload, &IconButton::clicked, this, again);
-    connect(m_pull, &PullToRefresh::pulled, this, again);
-    connect(m_error, &ReferralLoadError::retried, this, again);
-    connect(m_stats, &IconButton::clicked, this,
-            [this] { startDetached(_openStats(), QStringLiteral("[referral] stats")); });
     connect(m_copyLink, &QAbstractButton::clicked, this, [this] {
         if (m_info)
             _copy(_shareLink(m_info->referralCode));
@@ -157,11 +178,7 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
         if (m_info)
             _copy(m_info->referralCode);
     });
-    orderFocus({m_appBar, m_error, m_content});
-    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
-        setFocusProxy(back);
     retranslate();
-    startDetached(_refresh(), QStringLiteral("[referral] load"));
 }
 
 ReferralScreen::~ReferralScreen() = default;
@@ -229,6 +246,9 @@ void ReferralScreen::retranslate()
     m_stats->setLabel(texts->referralStatsTooltip());
     m_reload->setLabel(texts->ticketsRefresh());
     m_progress->setAccessibleName(texts->referralTitle());
+    // The content may not be built yet.
+    if (!m_content)
+        return;
     m_howItWorks->setText(texts->referralHowItWorks());
     m_copyLink->setText(texts->referralCopyLink());
     m_copyLink->setAccessibleName(texts->referralCopyLink());
@@ -249,8 +269,14 @@ void ReferralScreen::refresh()
     m_body->setCurrentIndex(loading ? 0 : 1);
     m_pull->setEnabled(!loading);
     m_reload->setEnabled(!loading);
-    m_error->setVisible(m_phase == Phase::failed);
-    m_content->setVisible(m_phase == Phase::shown);
+    // An answer that comes before the page is all built shows it all at once.
+    if (!loading)
+        m_build->finish();
+    // While it loads, the parts not built yet are hidden anyway.
+    if (m_error)
+        m_error->setVisible(m_phase == Phase::failed);
+    if (m_content)
+        m_content->setVisible(m_phase == Phase::shown);
     retranslate();
 }
 

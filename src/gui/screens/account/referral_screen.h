@@ -19,11 +19,15 @@ class PullToRefresh;
 class QrCodeCard;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
+class StagedBuild;
 class ReferralLoadError;
 
 // The invitation page: the account's own referral code as a sign-up link, as text and as a QR
 // code, with buttons that copy the link or the code. Each opening asks the control plane once;
 // pulling the page down (or Refresh) asks again. Its title bar leads to the invite statistics.
+// The error view and the content are built over the page's first turns, behind its progress
+// (StagedBuild); they are null until then, and there once an answer is in.
 class ReferralScreen final : public QWidget
 {
     Q_OBJECT
@@ -68,6 +72,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildContent(QVBoxLayout *column);
     void retranslate();
     void refresh();
     QString language() const;
@@ -80,14 +85,15 @@ private:
     ProgressIndicator *m_progress;
     QScrollArea *m_scroll;
     PullToRefresh *m_pull;
-    ReferralLoadError *m_error;
-    Card *m_content;
-    Label *m_howItWorks;
-    QrCodeCard *m_qr;
-    Label *m_link;
-    FilledButton *m_copyLink;
-    OutlinedButton *m_copyCode;
+    ReferralLoadError *m_error = nullptr;
+    Card *m_content = nullptr;
+    Label *m_howItWorks = nullptr;
+    QrCodeCard *m_qr = nullptr;
+    Label *m_link = nullptr;
+    FilledButton *m_copyLink = nullptr;
+    OutlinedButton *m_copyCode = nullptr;
     Phase m_phase = Phase::loading;
     std::optional<ReferralsInfo> m_info;
     quint64 m_generation = 0;
+    StagedBuild *m_build = nullptr;
 };

@@ -15,16 +15,16 @@ namespace {
 // The width of the check mark that leads the chosen row, and its gap.
 constexpr int kCheckRoom = 34;
 
-QWidget *titleWith(QWidget *leading, const QString &label, bool selected)
+QWidget *titleWith(QWidget *leading, const QString &label, bool selected, QWidget *tile)
 {
-    auto *box = new QWidget;
+    auto *box = new QWidget(tile);
     box->setProperty("title", label);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::current().spacing.md);
     row->addWidget(leading, 0, Qt::AlignVCenter);
     auto *text = new Label(label, Label::Style::titleSmall,
-                           selected ? Label::Tone::primary : Label::Tone::normal);
+                           selected ? Label::Tone::primary : Label::Tone::normal, box);
     // Latin names stay on the reading side in a right-to-left language too.
     text->setAlignment(readingAlignment());
     row->addWidget(text, 1);
@@ -41,7 +41,9 @@ QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, theme.spacing.sm, 0, theme.spacing.lg);
     column->setSpacing(0);
-    auto *heading = new Label(caption, Label::Style::titleLarge);
+    // Each part is built in the content, which is in its sheet already: a widget moved under a
+    // new parent is styled again.
+    auto *heading = new Label(caption, Label::Style::titleLarge, Label::Tone::normal, content);
     column->addWidget(heading);
     heading->setObjectName(name + QStringLiteral("_caption"));
     heading->setAlignment(readingAlignment());
@@ -49,16 +51,16 @@ QWidget *ChoiceSheet::content(const QString &name, const QString &caption,
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ChoiceRow &choice = rows.at(i);
         auto *row = new ListTile(choice.label, QString(),
-                                 choice.selected ? QStringLiteral("check") : QString());
+                                 choice.selected ? QStringLiteral("check") : QString(), content);
         column->addWidget(row);
         row->setObjectName(choice.objectName);
         row->setClickable(true);
         if (choice.leading)
-            row->setTitleWidget(titleWith(choice.leading(), choice.label, choice.selected));
+            row->setTitleWidget(titleWith(choice.leading(), choice.label, choice.selected, row));
         else if (!choice.icon.isEmpty())
             row->setTitleWidget(titleWith(
                 new IconLabel(choice.icon, 22, choice.selected ? Inks::primary : Inks::muted),
-                choice.label, choice.selected));
+                choice.label, choice.selected, row));
         if (choice.selected)
             row->titleLabel()->setTone(Label::Tone::primary);
         row->titleLabel()->setAlignment(readingAlignment());

@@ -12,11 +12,13 @@
 #include "widgets/app_bar.h"
 #include "widgets/card.h"
 #include "widgets/divider.h"
+#include "widgets/keyboard_focus.h"
 #include "widgets/kit_dialog.h"
 #include "widgets/label.h"
 #include "widgets/list_tile.h"
 #include "widgets/navigator.h"
 #include "widgets/snack_bar_host.h"
+#include "widgets/staged_build.h"
 #include "widgets/switch.h"
 
 #include <QEvent>
@@ -31,33 +33,32 @@ using namespace std::chrono_literals;
 SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *parent)
     : QWidget(parent)
     , m_lock(lock)
-    , m_appBar(new AppBar(QString()))
-    , m_lockTile(new ListTile(QString(), QString(), QStringLiteral("lock")))
-    , m_changeTile(new ListTile(QString(), QString(), QStringLiteral("password")))
-    , m_switch(new Switch)
-    , m_pinRows(new QWidget)
-    , m_warning(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
+    , m_appBar(new AppBar(QString(), this))
 {
     const Theme &theme = Theme::current();
     setObjectName(QStringLiteral("security-settings-screen"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+    // Built from the top down, each part placed before it is filled: a widget moved under a new
+    // parent is styled again, all that is in it too.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_appBar->addBackButton(QString());
     outer->addWidget(m_appBar);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(this);
+    outer->addWidget(scroll, 1);
     // No Tab stop of its own: it scrolls to the row that takes the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *canvas = new QWidget;
+    scroll->setWidget(canvas);
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
     // A settings list reads best at the width of a column, also in a wide window.
-    auto *list = new QWidget;
+    auto *list = new QWidget(canvas);
     list->setMaximumWidth(640);
     centre->addStretch(1);
     centre->addWidget(list, 1000);
@@ -66,47 +67,46 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
     column->setContentsMargins(theme.spacing.lg, theme.spacing.lg, theme.spacing.lg,
                                theme.spacing.xxl);
     column->setSpacing(0);
-    scroll->setWidget(canvas);
-    outer->addWidget(scroll, 1);
 
-    // Each card is placed before it is filled, so that its rows are styled once.
-    auto *lockCard = new Card;
+    auto *lockCard = new Card(list);
     column->addWidget(lockCard);
     lockCard->setObjectName(QStringLiteral("security-lock-card"));
     lockCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
     lockCard->body()->setSpacing(0);
+    m_lockTile = new ListTile(QString(), QString(), QStringLiteral("lock"), lockCard);
+    lockCard->body()->addWidget(m_lockTile);
     m_lockTile->setObjectName(QStringLiteral("security-app-lock"));
+    m_switch = new Switch(m_lockTile);
     m_switch->setObjectName(QStringLiteral("security-app-lock-switch"));
     m_lockTile->setTrailing(m_switch);
-    lockCard->body()->addWidget(m_lockTile);
+    m_pinRows = new QWidget(lockCard);
+    m_pinRows->setVisible(false);
     lockCard->body()->addWidget(m_pinRows);
 
-    auto *rows = new QVBoxLayout(m_pinRows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    rows->addWidget(new Divider);
-    m_changeTile->setObjectName(QStringLiteral("security-change-pin"));
-    m_changeTile->setChevron();
-    m_changeTile->setClickable(true);
-    rows->addWidget(m_changeTile);
-    rows->addWidget(new Divider);
-    rows->addWidget(new BiometricTile(lock));
-    rows->addWidget(new Divider);
-    rows->addWidget(new PolicyTile(lock));
-
     column->addSpacing(theme.spacing.md);
+    m_warning = new Label(QString(), Label::Style::bodySmall, Label::Tone::muted, list);
     m_warning->setObjectName(QStringLiteral("security-no-recovery"));
     m_warning->setWordWrap(true);
     m_warning->setContentsMargins(theme.spacing.xs, 0, theme.spacing.xs, 0);
+    m_warning->setVisible(false);
     column->addWidget(m_warning);
     column->addSpacing(theme.spacing.xl);
 
-    auto *connectCard = new Card;
-    column->addWidget(connectCard);
-    connectCard->setObjectName(QStringLiteral("security-connect-card"));
-    connectCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
-    connectCard->body()->addWidget(new ConnectBiometricTile(lock));
+    m_connectCard = new Card(list);
+    column->addWidget(m_connectCard);
+    m_connectCard->setObjectName(QStringLiteral("security-connect-card"));
+    m_connectCard->body()->setContentsMargins(0, theme.spacing.xs, 0, theme.spacing.xs);
+    m_connectCard->body()->addWidget(new ConnectBiometricTile(lock, m_connectCard));
     column->addStretch(1);
+
+    // The rows of a PIN are hidden while the lock is off: then they come a turn later.
+    if (m_lock.hasPin())
+        buildPinRows();
+    else
+        m_build = new StagedBuild({[this] {
+                                      buildPinRows();
+                                  }},
+                                  this);
 
     // The switch always shows the holder's value; flipping it only starts an action.
     connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
@@ -116,12 +116,34 @@ SecuritySettingsScreen::SecuritySettingsScreen(LockProvider &lock, QWidget *pare
         else
             startDetached(disableLock(), QStringLiteral("app lock off"));
     });
-    connect(m_changeTile, &ListTile::clicked, this,
-            [this] { startDetached(changePin(), QStringLiteral("PIN change")); });
     connect(&m_lock, &LockProvider::changed, this, &SecuritySettingsScreen::refresh);
     retranslate();
     setFocusProxy(m_switch);
     refresh();
+}
+
+void SecuritySettingsScreen::buildPinRows()
+{
+    if (m_changeTile)
+        return;
+    auto *rows = new QVBoxLayout(m_pinRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(new Divider(Qt::Horizontal, m_pinRows));
+    m_changeTile = new ListTile(QString(), QString(), QStringLiteral("password"), m_pinRows);
+    m_changeTile->setObjectName(QStringLiteral("security-change-pin"));
+    m_changeTile->setChevron();
+    m_changeTile->setClickable(true);
+    rows->addWidget(m_changeTile);
+    rows->addWidget(new Divider(Qt::Horizontal, m_pinRows));
+    rows->addWidget(new BiometricTile(m_lock, m_pinRows));
+    rows->addWidget(new Divider(Qt::Horizontal, m_pinRows));
+    rows->addWidget(new PolicyTile(m_lock, m_pinRows));
+    connect(m_changeTile, &ListTile::clicked, this,
+            [this] { startDetached(changePin(), QStringLiteral("PIN change")); });
+    // Rows built after the card below still come before it for Tab.
+    orderFocus({m_appBar, m_lockTile, m_pinRows, m_connectCard});
+    retranslate();
 }
 
 void SecuritySettingsScreen::retranslate()
@@ -131,9 +153,11 @@ void SecuritySettingsScreen::retranslate()
     m_appBar->addBackButton(l10n->wizardBack());
     m_lockTile->setTitle(l10n->lockAppLock());
     m_lockTile->setSubtitle(l10n->lockAppLockDesc());
-    m_changeTile->setTitle(l10n->lockChangePin());
-    m_changeTile->setSubtitle(l10n->lockChangePinDesc());
     m_warning->setText(l10n->lockNoRecoveryWarning());
+    if (m_changeTile) {
+        m_changeTile->setTitle(l10n->lockChangePin());
+        m_changeTile->setSubtitle(l10n->lockChangePinDesc());
+    }
 }
 
 void SecuritySettingsScreen::changeEvent(QEvent *event)
@@ -150,6 +174,8 @@ void SecuritySettingsScreen::refresh()
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(on);
     }
+    if (on)
+        buildPinRows();
     m_pinRows->setVisible(on);
     m_warning->setVisible(on);
 }

@@ -4,9 +4,11 @@
 #include <QWidget>
 
 class AppBar;
+class Card;
 class Label;
 class ListTile;
 class LockProvider;
+class StagedBuild;
 class Switch;
 
 // The app-lock settings page: the lock on or off (a PIN), the PIN change, biometric unlock, the
@@ -30,6 +32,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The PIN's rows, built once: at once when a PIN is set, else behind the first frame.
+    void buildPinRows();
     void retranslate();
     void refresh();
     // Opens the PIN set-up page and stores what it returns; true when a PIN was stored.
@@ -38,9 +42,11 @@ private:
 
     LockProvider &m_lock;
     AppBar *m_appBar;
-    ListTile *m_lockTile;
-    ListTile *m_changeTile;
-    Switch *m_switch;
-    QWidget *m_pinRows;
-    Label *m_warning;
+    ListTile *m_lockTile = nullptr;
+    ListTile *m_changeTile = nullptr;
+    Switch *m_switch = nullptr;
+    QWidget *m_pinRows = nullptr;
+    Label *m_warning = nullptr;
+    Card *m_connectCard = nullptr;
+    StagedBuild *m_build = nullptr;
 };

@@ -30,9 +30,9 @@
 namespace {
 constexpr int kColumn = 640;
 
-Label *fieldLabel(const QString &name)
+Label *fieldLabel(const QString &name, QWidget *parent)
 {
-    auto *label = new Label({}, Label::Style::labelLarge);
+    auto *label = new Label({}, Label::Style::labelLarge, Label::Tone::normal, parent);
     label->setObjectName(name);
     return label;
 }
@@ -41,19 +41,8 @@ Label *fieldLabel(const QString &name)
 SupportScreen::SupportScreen(AppScope &scope, QWidget *parent)
     : QWidget(parent)
     , m_scope(scope)
-    , m_appBar(new AppBar(QString()))
+    , m_appBar(new AppBar(QString(), this))
     , m_tickets(new IconButton(QStringLiteral("forum"), QString(), 22))
-    , m_intro(new Label({}, Label::Style::bodyMedium, Label::Tone::muted))
-    , m_typeLabel(fieldLabel(QStringLiteral("support_type_label")))
-    , m_type(new DropDownField)
-    , m_descriptionLabel(fieldLabel(QStringLiteral("support_description_label")))
-    , m_description(new MultiLineField(5, 10, SupportScreenState::descriptionMaxLength))
-    , m_error(new Label({}, Label::Style::bodySmall, Label::Tone::error))
-    , m_counter(new Label({}, Label::Style::bodySmall, Label::Tone::muted))
-    , m_attachLogs(new CheckTile)
-    , m_anonymous(new CheckTile)
-    , m_submit(new FilledButton)
-    , m_busy(nullptr)
 {
     setObjectName(QStringLiteral("support_screen"));
     setAutoFillBackground(true);
@@ -64,6 +53,33 @@ SupportScreen::SupportScreen(AppScope &scope, QWidget *parent)
     m_appBar->setBackLabel(QString());
     m_tickets->setObjectName(QStringLiteral("support_my_tickets"));
     m_appBar->addAction(m_tickets);
+
+    // The page is placed and takes its scroll area before the form is built in it: each
+    // control is then styled once, under its final parent.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_appBar);
+    auto *scroll = new QScrollArea(this);
+    outer->addWidget(scroll, 1);
+    scroll->setObjectName(QStringLiteral("support_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *column = new QWidget;
+    scroll->setWidget(new ContentBox(column, kColumn));
+    auto *form = new QVBoxLayout(column);
+
+    m_intro = new Label({}, Label::Style::bodyMedium, Label::Tone::muted, column);
+    m_typeLabel = fieldLabel(QStringLiteral("support_type_label"), column);
+    m_type = new DropDownField(column);
+    m_descriptionLabel = fieldLabel(QStringLiteral("support_description_label"), column);
+    m_description = new MultiLineField(5, 10, SupportScreenState::descriptionMaxLength, column);
+    m_error = new Label({}, Label::Style::bodySmall, Label::Tone::error, column);
+    m_counter = new Label({}, Label::Style::bodySmall, Label::Tone::muted, column);
+    m_attachLogs = new CheckTile(column);
+    m_anonymous = new CheckTile(column);
+    m_submit = new FilledButton(QString(), column);
 
     m_intro->setObjectName(QStringLiteral("support_intro"));
     m_intro->setWordWrap(true);
@@ -85,23 +101,6 @@ SupportScreen::SupportScreen(AppScope &scope, QWidget *parent)
     m_submit->setObjectName(QStringLiteral("support_submit"));
     m_submit->setIconName(QStringLiteral("send"));
     m_busy = new ButtonBusyMark(m_submit);
-
-    // The page is placed and takes its scroll area before the form is built in it: each
-    // control is then styled once, under its final parent.
-    auto *column = new QWidget;
-    auto *form = new QVBoxLayout(column);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("support_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(new ContentBox(column, kColumn));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_appBar);
-    outer->addWidget(scroll, 1);
 
     form->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
     form->setSpacing(0);

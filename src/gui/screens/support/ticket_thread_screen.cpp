@@ -56,11 +56,7 @@ TicketThreadScreen::TicketThreadScreen(AppScope &scope, QString ticketId, QWidge
     , m_scroll(nullptr)
     , m_pull(nullptr)
     , m_failedPull(nullptr)
-    , m_header(new ThreadHeader)
-    , m_empty(new Label({}, Label::Style::bodyMedium, Label::Tone::muted))
     , m_messages(nullptr)
-    , m_composer(new Composer)
-    , m_closed(new ClosedBanner)
 {
     setObjectName(QStringLiteral("ticket_thread_screen"));
     setAutoFillBackground(true);
@@ -101,18 +97,22 @@ TicketThreadScreen::TicketThreadScreen(AppScope &scope, QString ticketId, QWidge
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(m_scroll, 1);
+    m_composer = new Composer(m_conversationPage);
     page->addWidget(m_composer);
+    m_closed = new ClosedBanner(m_conversationPage);
     page->addWidget(m_closed);
 
     column->setContentsMargins(s.lg, s.md, s.lg, s.xl);
     column->setSpacing(s.md);
+    m_header = new ThreadHeader(conversation);
     column->addWidget(m_header);
+    m_empty = new Label({}, Label::Style::bodyMedium, Label::Tone::muted, conversation);
     m_empty->setObjectName(QStringLiteral("ticket_thread_empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     column->addSpacing(s.xl);
     column->addWidget(m_empty);
-    auto *messages = new QWidget;
+    auto *messages = new QWidget(conversation);
     column->addWidget(messages);
     messages->setObjectName(QStringLiteral("ticket_thread_messages"));
     m_messages = new QVBoxLayout(messages);

@@ -82,12 +82,12 @@ private:
     QScrollArea *m_scroll;
     PullToRefresh *m_pull;
     PullToRefresh *m_failedPull;
-    ThreadHeader *m_header;
-    Label *m_empty;
+    ThreadHeader *m_header = nullptr;
+    Label *m_empty = nullptr;
     QVBoxLayout *m_messages;
     QList<MessageBubble *> m_bubbles;
-    Composer *m_composer;
-    ClosedBanner *m_closed;
+    Composer *m_composer = nullptr;
+    ClosedBanner *m_closed = nullptr;
     std::optional<SupportTicketThread> m_thread;
     Phase m_phase = Phase::loading;
     quint64 m_generation = 0;
