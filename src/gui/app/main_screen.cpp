@@ -274,7 +274,11 @@ void MainScreen::build()
         // The area goes in first, so the pages are built inside the screen.
         column->addWidget(area, 1);
         auto *pages = new PageView(
-            tabCount, [this](int index, QWidget *parent) { return buildTab(index, parent); }, area);
+            tabCount,
+            [this](int index, QWidget *parent) -> QWidget * {
+                return m_selectedTabLater ? nullptr : buildTab(index, parent);
+            },
+            area);
         pages->setObjectName(QStringLiteral("tab_pages"));
         if (!m_selectedTabLater)
             pages->jumpToPage(m_selected);
