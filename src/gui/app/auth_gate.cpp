@@ -163,7 +163,7 @@ void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
     if (m_current) {
         m_current->hide();
         layout()->removeWidget(m_current);
-        m_current->deleteLater();
+        retire(m_current);
     }
     m_current = widget;
     layout()->addWidget(m_current);
@@ -171,6 +171,29 @@ void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
     // The screen's first focus (its focus proxy), also for the window's first activation.
     m_current->setFocus();
     emit screenChanged(screen);
+}
+
+void AuthGate::retire(QWidget *screen)
+{
+    // On the turns after the new screen shows, and the main screen a tab a turn: torn down at
+    // once, it would make one long turn of its own.
+    QList<QPointer<QWidget>> pieces;
+    if (auto *main = screen->findChild<MainScreen *>()) {
+        for (int index = 0; index < MainScreen::tabCount; ++index) {
+            if (QWidget *tab = main->tabScreen(index))
+                pieces.append(tab);
+        }
+    }
+    pieces.append(screen);
+    QList<StagedBuild::Stage> stages;
+    for (const QPointer<QWidget> &piece : std::as_const(pieces)) {
+        stages.append([piece] {
+            if (piece)
+                piece->deleteLater();
+        });
+    }
+    auto *teardown = new StagedBuild(std::move(stages), this);
+    connect(teardown, &StagedBuild::finished, teardown, &QObject::deleteLater);
 }
 
 QWidget *AuthGate::build(AuthGateScreen screen, bool tabLater)

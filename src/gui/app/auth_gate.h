@@ -43,6 +43,8 @@ private:
     void buildComing(int serial);
     void buildComingTab(int serial);
     void showComing(int serial);
+    // Deletes a screen taken out of the gate, hidden, over the next turns.
+    void retire(QWidget *screen);
     // Forgets the screen on its way, if any.
     void dropComing();
     void installErrorReporter();
