@@ -103,7 +103,7 @@ bool ControlPlaneSim::start(const Options &options)
     m_options = options;
     m_tls = options.tls;
     const auto handler = [this](HttpConnection *c, const SimRequest &r) {
-        dispatch(c, r);
+        handled([this, c, &r] { dispatch(c, r); });
     };
     std::optional<HttpListener::Tls> tls;
     std::optional<HttpListener::Tls> untrusted;
@@ -371,6 +371,14 @@ QList<SimJournalEntry> ControlPlaneSim::journalFor(const QString &path) const
     return out;
 }
 
+void ControlPlaneSim::handled(const std::function<void()> &handle)
+{
+    if (m_handlingHook)
+        m_handlingHook(handle);
+    else
+        handle();
+}
+
 void ControlPlaneSim::dispatch(HttpConnection *connection, const SimRequest &incoming)
 {
     SimRequest request = incoming;
@@ -436,7 +444,7 @@ void ControlPlaneSim::applyFault(HttpConnection *connection, const SimRequest &r
         QPointer<HttpConnection> guard(connection);
         QTimer::singleShot(fault.delayMs, this, [this, guard, request, journalIndex] {
             if (guard)
-                serve(guard, request, journalIndex);
+                handled([&] { serve(guard, request, journalIndex); });
         });
         return;
     }

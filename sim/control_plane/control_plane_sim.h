@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
         QString passphrase;
     };
 
+    // Runs around the handling of each request (`handle` does it), so that a test can tell the
+    // simulator's own time on a shared thread from the time of what it serves.
+    using HandlingHook = std::function<void(const std::function<void()> &handle)>;
+
     explicit ControlPlaneSim(QObject *parent = nullptr);
     ~ControlPlaneSim() override;
 
@@ -84,6 +89,8 @@ public:
     void usePartnerBrand(bool partner);
     void endStreams(const QString &accountId = {});
 
+    void setHandlingHook(HandlingHook hook) { m_handlingHook = std::move(hook); }
+
     // Faults
     void addFault(const SimFault &fault);
     void clearFaults();
@@ -110,6 +117,8 @@ private:
         QString sessionId;
     };
 
+    // Runs `handle` inside the handling hook, if any.
+    void handled(const std::function<void()> &handle);
     void dispatch(HttpConnection *connection, const SimRequest &request);
     void serve(HttpConnection *connection, const SimRequest &request, int journalIndex);
     void applyFault(HttpConnection *connection, const SimRequest &request, const SimFault &fault,
@@ -133,4 +142,5 @@ private:
     std::unique_ptr<QTimer> m_keepAlive;
     Options m_options;
     bool m_tls = false;
+    HandlingHook m_handlingHook;
 };

@@ -90,6 +90,7 @@ void AuthGate::refresh()
         m_coming = next;
         const int serial = m_comingSerial;
         auto *stages = new StagedBuild({[this, serial] { buildComing(serial); },
+                                        [this, serial] { buildComingTab(serial); },
                                         [this, serial] {
                                             showComing(serial);
                                         }},
@@ -105,8 +106,16 @@ void AuthGate::buildComing(int serial)
     if (serial != m_comingSerial || !m_coming)
         return;
     // Built hidden inside the gate, so it is styled once; laid out and drawn when shown.
-    m_comingWidget = build(*m_coming);
+    m_comingWidget = build(*m_coming, true);
     m_comingWidget->hide();
+    m_comingMain = m_comingWidget->findChild<MainScreen *>();
+}
+
+void AuthGate::buildComingTab(int serial)
+{
+    if (serial != m_comingSerial || !m_coming || !m_comingMain)
+        return;
+    m_comingMain->buildSelectedTab();
 }
 
 void AuthGate::showComing(int serial)
@@ -115,8 +124,11 @@ void AuthGate::showComing(int serial)
         return;
     const AuthGateScreen screen = *m_coming;
     QWidget *widget = m_comingWidget;
+    if (m_comingMain)
+        m_comingMain->buildSelectedTab();
     m_coming.reset();
     m_comingWidget.clear();
+    m_comingMain.clear();
     ++m_comingSerial;
     showScreen(screen, widget);
 }
@@ -130,6 +142,7 @@ void AuthGate::dropComing()
     if (m_comingWidget)
         m_comingWidget->deleteLater();
     m_comingWidget.clear();
+    m_comingMain.clear();
 }
 
 void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
@@ -150,7 +163,7 @@ void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
     if (m_current) {
         m_current->hide();
         layout()->removeWidget(m_current);
-        m_current->deleteLater();
+        retire(m_current);
     }
     m_current = widget;
     layout()->addWidget(m_current);
@@ -160,7 +173,30 @@ void AuthGate::showScreen(AuthGateScreen screen, QWidget *widget)
     emit screenChanged(screen);
 }
 
-QWidget *AuthGate::build(AuthGateScreen screen)
+void AuthGate::retire(QWidget *screen)
+{
+    // On the turns after the new screen shows, and the main screen a tab a turn: torn down at
+    // once, it would make one long turn of its own.
+    QList<QPointer<QWidget>> pieces;
+    if (auto *main = screen->findChild<MainScreen *>()) {
+        for (int index = 0; index < MainScreen::tabCount; ++index) {
+            if (QWidget *tab = main->tabScreen(index))
+                pieces.append(tab);
+        }
+    }
+    pieces.append(screen);
+    QList<StagedBuild::Stage> stages;
+    for (const QPointer<QWidget> &piece : std::as_const(pieces)) {
+        stages.append([piece] {
+            if (piece)
+                piece->deleteLater();
+        });
+    }
+    auto *teardown = new StagedBuild(std::move(stages), this);
+    connect(teardown, &StagedBuild::finished, teardown, &QObject::deleteLater);
+}
+
+QWidget *AuthGate::build(AuthGateScreen screen, bool tabLater)
 {
     // Every screen but the progress indicator draws text and is styled by the application's
     // sheet; the fonts load, and the sheet joins, before the first one.
@@ -207,7 +243,9 @@ QWidget *AuthGate::build(AuthGateScreen screen)
         auto *host =
             new OnboardingHost(m_scope.onboarding(), nullptr, &MotionPreference::system(), binder);
         binder->setChild(host);
-        host->setChild(new MainScreen(m_scope, m_screens, host->childParent()));
+        host->setChild(new MainScreen(m_scope, m_screens, host->childParent(),
+                                      tabLater ? MainScreen::SelectedTab::later
+                                               : MainScreen::SelectedTab::now));
         return binder;
     }
     }

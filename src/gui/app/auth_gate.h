@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppScope;
+class MainScreen;
 
 // The first screen: a progress indicator while the account holder (and, with a session, the
 // lock holder) loads, the sign-in screen without a session, the PIN lock screen while locked,
@@ -33,12 +34,17 @@ signals:
 
 private:
     void refresh();
-    QWidget *build(AuthGateScreen screen);
+    // `later`: the main screen's selected tab is left for a turn of its own.
+    QWidget *build(AuthGateScreen screen, bool tabLater = false);
     // Replaces the screen shown by `widget`, a `screen` built already.
     void showScreen(AuthGateScreen screen, QWidget *widget);
-    // The two later turns of a screen that comes after a reply: built, then shown.
+    // The later turns of a screen that comes after a reply: built (the main screen's selected
+    // tab on a turn of its own), then shown.
     void buildComing(int serial);
+    void buildComingTab(int serial);
     void showComing(int serial);
+    // Deletes a screen taken out of the gate, hidden, over the next turns.
+    void retire(QWidget *screen);
     // Forgets the screen on its way, if any.
     void dropComing();
     void installErrorReporter();
@@ -52,6 +58,7 @@ private:
     // The screen on its way (built on one later turn, shown on the next), if any.
     std::optional<AuthGateScreen> m_coming;
     QPointer<QWidget> m_comingWidget;
+    QPointer<MainScreen> m_comingMain;
     // Tells a turn queued for a screen since dropped from the one still wanted.
     int m_comingSerial = 0;
 };

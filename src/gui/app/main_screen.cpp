@@ -114,10 +114,12 @@ void markTourTargets(NavigationView &nav)
 
 } // namespace
 
-MainScreen::MainScreen(AppScope &scope, ShellScreens screens, QWidget *parent)
+MainScreen::MainScreen(AppScope &scope, ShellScreens screens, QWidget *parent,
+                       SelectedTab selectedTab)
     : QWidget(parent)
     , m_scope(scope)
     , m_screens(std::move(screens))
+    , m_selectedTabLater(selectedTab == SelectedTab::later)
 {
     setObjectName(QStringLiteral("main_screen"));
     auto *column = new QVBoxLayout(this);
@@ -261,8 +263,10 @@ void MainScreen::build()
         m_pages = nullptr;
         m_bar = nullptr;
         m_wideTabs = QList<QPointer<QWidget>>(tabCount);
-        m_wideTabs[m_selected] = buildTab(m_selected, area);
-        areaColumn->addWidget(m_wideTabs[m_selected]);
+        if (!m_selectedTabLater) {
+            m_wideTabs[m_selected] = buildTab(m_selected, area);
+            areaColumn->addWidget(m_wideTabs[m_selected]);
+        }
     } else {
         auto *column = new QVBoxLayout(root);
         column->setContentsMargins(0, 0, 0, 0);
@@ -270,9 +274,14 @@ void MainScreen::build()
         // The area goes in first, so the pages are built inside the screen.
         column->addWidget(area, 1);
         auto *pages = new PageView(
-            tabCount, [this](int index, QWidget *parent) { return buildTab(index, parent); }, area);
+            tabCount,
+            [this](int index, QWidget *parent) -> QWidget * {
+                return m_selectedTabLater ? nullptr : buildTab(index, parent);
+            },
+            area);
         pages->setObjectName(QStringLiteral("tab_pages"));
-        pages->jumpToPage(m_selected);
+        if (!m_selectedTabLater)
+            pages->jumpToPage(m_selected);
         connect(pages, &PageView::pageChanged, this, &MainScreen::onPageChanged);
         areaColumn->addWidget(pages);
         auto *bar = new NavigationBar(destinations(*texts));
@@ -302,6 +311,23 @@ void MainScreen::build()
     placeStatusBar();
     refreshBadge();
     updateSnackBarInset();
+    orderFocus();
+}
+
+void MainScreen::buildSelectedTab()
+{
+    if (!m_selectedTabLater)
+        return;
+    m_selectedTabLater = false;
+    if (m_pages) {
+        m_pages->jumpToPage(m_selected);
+    } else if (m_tabArea && m_wideTabs.size() == tabCount && !m_wideTabs[m_selected]) {
+        m_wideTabs[m_selected] = buildTab(m_selected, m_tabArea);
+        m_tabArea->layout()->addWidget(m_wideTabs[m_selected]);
+    }
+    setFocusProxy(tabScreen(m_selected));
+    // Placed again so that the status bar stays above the tab.
+    placeStatusBar();
     orderFocus();
 }
 

@@ -35,8 +35,16 @@ public:
     static constexpr int tabCount = 4;
     static constexpr int contentMaxWidth = 860;
 
+    // When the selected tab's screen is built: with the rest, or on buildSelectedTab() (for a
+    // screen built over several turns).
+    enum class SelectedTab
+    {
+        now,
+        later
+    };
+
     MainScreen(AppScope &scope, ShellScreens screens = ShellScreens::standard(),
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, SelectedTab selectedTab = SelectedTab::now);
     ~MainScreen() override;
 
     int selectedTab() const { return m_selected; }
@@ -44,6 +52,8 @@ public:
     bool wide() const { return m_wide; }
     // Selects the tab; completes once it is shown (after the slide in the narrow layout).
     QCoro::Task<void> selectTab(int index);
+    // Builds the selected tab's screen when it was left for later.
+    void buildSelectedTab();
     // The connect screen's way to the routes tab, on its locations segment.
     void openRoutes();
 
@@ -87,6 +97,7 @@ private:
     int m_routesSegment = 0;
     bool m_wide = false;
     bool m_built = false;
+    bool m_selectedTabLater = false;
 
     QPointer<QWidget> m_layoutRoot;
     QPointer<QWidget> m_tabArea;

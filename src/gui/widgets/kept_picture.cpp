@@ -13,6 +13,13 @@ QSize pixelSizeOf(const QWidget *window)
 }
 } // namespace
 
+KeptPicture::KeptPicture()
+{
+    m_touchTimer.setSingleShot(true);
+    m_touchTimer.setInterval(0);
+    connect(&m_touchTimer, &QTimer::timeout, this, &KeptPicture::touchSome);
+}
+
 KeptPicture &KeptPicture::instance()
 {
     static KeptPicture kept;
@@ -26,7 +33,7 @@ void KeptPicture::prepare(const QWidget *window)
         return;
     self.m_image = QImage(pixelSizeOf(window), QImage::Format_RGB32);
     self.m_touched = 0;
-    QTimer::singleShot(0, &self, &KeptPicture::touchSome);
+    self.m_touchTimer.start();
 }
 
 QImage KeptPicture::take(QWidget *window)
@@ -59,5 +66,5 @@ void KeptPicture::touchSome()
     for (; m_touched < end; ++m_touched)
         std::memset(m_image.scanLine(m_touched), 0, size_t(m_image.bytesPerLine()));
     if (m_touched < m_image.height())
-        QTimer::singleShot(0, this, &KeptPicture::touchSome);
+        m_touchTimer.start();
 }

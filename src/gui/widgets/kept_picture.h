@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QTimer>
 
 class QWidget;
 
@@ -25,10 +26,13 @@ public:
     static QImage borrow(QSize pixels, QImage::Format format);
 
 private:
-    KeptPicture() = default;
+    KeptPicture();
     static KeptPicture &instance();
     void touchSome();
 
     QImage m_image;
     int m_touched = 0;
+    // A zero timer, not posted calls: a chain of posted calls keeps the loop's timers waiting
+    // until it ends, so all of it would run as one turn.
+    QTimer m_touchTimer;
 };

@@ -44,6 +44,8 @@ QWidget *PageView::ensurePage(int index)
         return nullptr;
     if (!m_pages.at(index)) {
         QWidget *built = m_builder(index, this);
+        if (!built)
+            return nullptr;
         if (built->parentWidget() != this)
             built->setParent(this);
         m_pages[index] = built;

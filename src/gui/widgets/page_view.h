@@ -18,7 +18,8 @@ class PageView final : public QWidget
     Q_DISABLE_COPY_MOVE(PageView)
 
 public:
-    // Builds the page at `index` inside `parent` (the view), so it is styled there once.
+    // Builds the page at `index` inside `parent` (the view), so it is styled there once; null
+    // for not yet (it is asked again when the page next comes into view).
     using Builder = std::function<QWidget *(int index, QWidget *parent)>;
 
     PageView(int count, Builder builder, QWidget *parent = nullptr);

@@ -114,11 +114,17 @@ private slots:
         QVERIFY(binder);
         auto *onboarding = qobject_cast<OnboardingHost *>(binder->child());
         QVERIFY(onboarding);
-        QVERIFY(qobject_cast<MainScreen *>(onboarding->child()));
+        const QPointer<MainScreen> main = qobject_cast<MainScreen *>(onboarding->child());
+        QVERIFY(main);
+        QVERIFY(main->isVisible());
+        QVERIFY(main->tabScreen(MainScreen::connectTab));
 
-        // Signing out returns to the sign-in screen.
+        // Signing out returns to the sign-in screen; the main screen, hidden at once, goes over
+        // the next turns.
         awaitTask(rig.scope().account().logout());
         QTRY_COMPARE(window.gate->screen(), AuthGateScreen::signIn);
+        QVERIFY(!main || !main->isVisible());
+        QTRY_VERIFY(!main);
         rig.drain();
     }
 

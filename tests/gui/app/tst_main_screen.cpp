@@ -107,6 +107,35 @@ private slots:
         QCOMPARE(screen->tabScreen(MainScreen::connectTab), first.data());
     }
 
+    // A screen built over turns leaves its selected tab for later; the tab then takes the
+    // screen's first focus and stays under the status bar.
+    void theSelectedTabCanComeOnALaterTurn_data() { layoutFollowsTheWindow_data(); }
+    void theSelectedTabCanComeOnALaterTurn()
+    {
+        QFETCH(QSize, size);
+        AppScopeRig rig;
+        QWidget window;
+        window.resize(size);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new MainScreen(rig.scope(), ShellScreens::standard(), &window,
+                                      MainScreen::SelectedTab::later);
+        QVERIFY(!screen->tabScreen(MainScreen::connectTab));
+        screen->buildSelectedTab();
+        QWidget *tab = screen->tabScreen(MainScreen::connectTab);
+        QVERIFY(tab);
+        QCOMPARE(screen->focusProxy(), tab);
+        // The tab, or the page view holding it, lies under the status bar.
+        QWidget *area = screen->statusBar()->parentWidget();
+        QWidget *under = tab;
+        while (under->parentWidget() != area)
+            under = under->parentWidget();
+        const QWidgetList stacked = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(stacked.indexOf(screen->statusBar()) > stacked.indexOf(under));
+        screen->buildSelectedTab();
+        QCOMPARE(screen->tabScreen(MainScreen::connectTab), tab);
+    }
+
     void theTourFindsTheRoutesAndAccountIcons()
     {
         AppScopeRig rig;

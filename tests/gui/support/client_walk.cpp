@@ -119,11 +119,17 @@ ClientWalk::ClientWalk(AppScopeRig &rig)
     const QMutexLocker locker(&g_warningsLock);
     g_warnings = new QStringList;
     g_previousHandler = qInstallMessageHandler(collectWarnings);
+    // The simulator answers on this thread; its time stands for the server's, not the client's.
+    m_rig.sim.setHandlingHook([this](const std::function<void()> &handle) {
+        const StallMeter::Unmetered serverWork(m_stalls.get());
+        handle();
+    });
 }
 
 ClientWalk::~ClientWalk()
 {
     m_app.reset();
+    m_rig.sim.setHandlingHook({});
     qInstallMessageHandler(g_previousHandler);
     const QMutexLocker locker(&g_warningsLock);
     delete g_warnings;

@@ -538,6 +538,30 @@ private slots:
         QCOMPARE(e.body, QByteArray(R"({"override_profile":"","disabled":true,"overlay":[]})"));
     }
 
+    void handlingHookRunsAroundEachRequest()
+    {
+        const QString token = accessToken();
+        m_sim->clearJournal();
+        int calls = 0;
+        QList<qsizetype> journaledInside;
+        m_sim->setHandlingHook([&](const std::function<void()> &handle) {
+            ++calls;
+            handle();
+            journaledInside.append(m_sim->journal().size());
+        });
+        QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 200);
+        // A held answer is worked out on a later turn, inside the hook again.
+        SimFault hold;
+        hold.kind = SimFault::Kind::SlowHead;
+        hold.path = QStringLiteral("/v1/me");
+        hold.times = 1;
+        m_sim->addFault(hold);
+        QCOMPARE(send("GET", api(QStringLiteral("/v1/me")), nullptr, token).status, 200);
+        m_sim->setHandlingHook({});
+        QCOMPARE(calls, 3);
+        QCOMPARE(journaledInside, (QList<qsizetype>{1, 2, 2}));
+    }
+
     void promoCodesAnswerTheirStatuses_data()
     {
         QTest::addColumn<QString>("code");

@@ -9,6 +9,7 @@
 #include "widgets/app_bar.h"
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/staged_build.h"
 
 #include <QVBoxLayout>
 
@@ -16,18 +17,35 @@ QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeam
                                            QWidget *parent)
     : SignInPage(QString(), QStringLiteral("qr_login_display"), 400, parent)
     , m_state(new QrLoginDisplayScreenState(account, seams, this))
-    , m_explain(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
-    , m_hint(new Label(QString(), Label::Style::bodySmall, Label::Tone::muted))
     , m_progress(new ProgressIndicator)
-    , m_waiting(new QWidget)
-    , m_code(new QrCodeCard)
-    , m_countdown(new QrCountdownRow)
-    , m_status(new QrStatusView)
 {
     column()->setSpacing(0);
     column()->addStretch(1);
     m_progress->setObjectName(QStringLiteral("qr_login_progress"));
     column()->addWidget(m_progress, 0, Qt::AlignHCenter);
+    column()->addStretch(1);
+
+    connect(m_state, &QrLoginDisplayScreenState::changed, this, &QrLoginDisplayScreen::refresh);
+    connect(m_state, &QrLoginDisplayScreenState::signedIn, this, [this] { close(true); });
+    m_rest = new StagedBuild({[this] {
+                                 buildRest();
+                             }},
+                             this);
+    retranslate();
+    m_state->begin();
+}
+
+void QrLoginDisplayScreen::buildRest()
+{
+    m_explain = new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted);
+    m_hint = new Label(QString(), Label::Style::bodySmall, Label::Tone::muted);
+    m_code = new QrCodeCard;
+    m_countdown = new QrCountdownRow;
+    m_status = new QrStatusView;
+    // Hidden before it joins the page, so that it is not shown for a turn while loading.
+    m_waiting = new QWidget;
+    m_waiting->hide();
+    m_status->hide();
 
     auto *waiting = new QVBoxLayout(m_waiting);
     waiting->setContentsMargins(0, 0, 0, 0);
@@ -45,20 +63,33 @@ QrLoginDisplayScreen::QrLoginDisplayScreen(AccountProvider &account, QrLoginSeam
     m_hint->setObjectName(QStringLiteral("qr_login_waiting_hint"));
     m_hint->setAlignment(Qt::AlignCenter);
     waiting->addWidget(m_hint);
-    column()->addWidget(m_waiting);
-    column()->addWidget(m_status);
-    column()->addStretch(1);
+    // Below the progress indicator, above the closing stretch.
+    const int below = column()->indexOf(m_progress) + 1;
+    column()->insertWidget(below, m_waiting);
+    column()->insertWidget(below + 1, m_status);
 
-    connect(m_state, &QrLoginDisplayScreenState::changed, this, &QrLoginDisplayScreen::refresh);
-    connect(m_state, &QrLoginDisplayScreenState::signedIn, this, [this] { close(true); });
     connect(m_status, &QrStatusView::activated, this, [this] {
         if (m_state->phase() == QrState::unsupported)
             close();
         else
             m_state->begin();
     });
-    retranslate();
-    m_state->begin();
+    const auto l10n = AppLocalizations::current();
+    m_explain->setText(l10n->qrLoginExplain());
+    m_hint->setText(l10n->qrLoginWaitingHint());
+    refresh();
+}
+
+void QrLoginDisplayScreen::ensureRest()
+{
+    if (m_rest && !m_rest->isFinished())
+        m_rest->finish();
+}
+
+QrCodeCard *QrLoginDisplayScreen::codeCard()
+{
+    ensureRest();
+    return m_code;
 }
 
 void QrLoginDisplayScreen::retranslate()
@@ -66,8 +97,10 @@ void QrLoginDisplayScreen::retranslate()
     SignInPage::retranslate();
     const auto l10n = AppLocalizations::current();
     appBar()->setTitle(l10n->qrLoginTitle());
-    m_explain->setText(l10n->qrLoginExplain());
-    m_hint->setText(l10n->qrLoginWaitingHint());
+    if (m_explain) {
+        m_explain->setText(l10n->qrLoginExplain());
+        m_hint->setText(l10n->qrLoginWaitingHint());
+    }
     refresh();
 }
 
@@ -76,6 +109,13 @@ void QrLoginDisplayScreen::refresh()
     const auto l10n = AppLocalizations::current();
     const QrState phase = m_state->phase();
     m_progress->setVisible(phase == QrState::loading || phase == QrState::approving);
+    if (!m_waiting) {
+        // Nothing but the progress indicator shows yet.
+        if (phase == QrState::loading || phase == QrState::approving)
+            return;
+        ensureRest();
+        return; // the rest's build refreshes the page
+    }
     m_waiting->setVisible(phase == QrState::waiting);
     if (phase == QrState::waiting && m_state->start()) {
         m_code->setText(QrPayload::loginRequest(m_state->start()->nonce));

@@ -9,6 +9,7 @@ class ProgressIndicator;
 class QrCodeCard;
 class QrCountdownRow;
 class QrStatusView;
+class StagedBuild;
 
 // The page on a device that is not signed in: a sign-in request as a QR code for a signed-in
 // device to approve, with its countdown. It closes with true once the session was adopted.
@@ -22,20 +23,25 @@ public:
     Q_DISABLE_COPY_MOVE(QrLoginDisplayScreen)
 
     QrLoginDisplayScreenState *state() const { return m_state; }
-    QrCodeCard *codeCard() const { return m_code; }
+    QrCodeCard *codeCard();
 
 protected:
     void retranslate() override;
 
 private:
     void refresh();
+    // The code with its texts, and the status view: not in the first frame (the request is
+    // still on its way), so built on a later turn, or at once when needed first.
+    void buildRest();
+    void ensureRest();
 
     QrLoginDisplayScreenState *m_state;
-    Label *m_explain;
-    Label *m_hint;
+    Label *m_explain = nullptr;
+    Label *m_hint = nullptr;
     ProgressIndicator *m_progress;
-    QWidget *m_waiting;
-    QrCodeCard *m_code;
-    QrCountdownRow *m_countdown;
-    QrStatusView *m_status;
+    QWidget *m_waiting = nullptr;
+    QrCodeCard *m_code = nullptr;
+    QrCountdownRow *m_countdown = nullptr;
+    QrStatusView *m_status = nullptr;
+    StagedBuild *m_rest = nullptr;
 };
