@@ -561,7 +561,11 @@ QStringList ClientWalk::walk()
     AppScope &scope = m_rig.scope();
     TunnelProvider &tunnel = scope.tunnel();
 
-    step(QStringLiteral("start"), [&] {
+    // The first walk builds and shows the window: that is the client's start-up, which has a
+    // benchmark of its own, so its figure stands apart from the later walks' return to sign-in.
+    const QString start =
+        m_app ? QStringLiteral("start") : QStringLiteral("start-up: the window built and shown");
+    step(start, [&] {
         m_rig.accountId = m_rig.sim.addEmailAccount(m_email, AppScopeRig::password());
         if (!m_app) {
             m_app = std::make_unique<TavrinApp>(scope);
