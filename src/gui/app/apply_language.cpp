@@ -31,8 +31,9 @@ void installToolkitTexts(const QString &languageCode)
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
-        QTranslator *old = installed.release();
-        releaseLater([old] { delete old; });
+        // Owned by the call, so that it goes with it also when the application ends first.
+        std::shared_ptr<QTranslator> old(installed.release());
+        releaseLater([old] { Q_UNUSED(old) });
     }
     auto next = std::make_unique<QTranslator>();
     if (next->load(QLocale(languageCode), QStringLiteral("qtbase"), QStringLiteral("_"),
