@@ -39,6 +39,11 @@ QList<QObject *> builtParts(ReferralScreen *page)
     return {page->pull(),      page->loadError(),      page->qrCode(),
             page->linkLabel(), page->copyLinkButton(), page->copyCodeButton()};
 }
+QList<QObject *> builtParts(ReferralStatsScreen *page)
+{
+    return {page->pull(),        page->loadError(),   page->invitedChip(),
+            page->pendingChip(), page->grantedChip(), page->emptyLabel()};
+}
 
 // Opens `Page` and follows its staged build: nothing of it while it opens, all of it before an
 // answer shows, the answer once it is in.
@@ -217,18 +222,25 @@ private slots:
         QCOMPARE(page->phase(), ReferralScreen::Phase::shown);
     }
 
-    // The page opens on its progress; the rest is built over the next turns, whether the answer
-    // comes before the build is done or after.
+    // Both pages open on their progress; the rest is built over the next turns, whether the
+    // answer comes before the build is done or after.
     void buildsBehindTheProgress_data()
     {
+        QTest::addColumn<bool>("stats");
         QTest::addColumn<bool>("held");
-        QTest::newRow("invitation, quick answer") << false;
-        QTest::newRow("invitation, late answer") << true;
+        QTest::newRow("invitation, quick answer") << false << false;
+        QTest::newRow("invitation, late answer") << false << true;
+        QTest::newRow("statistics, quick answer") << true << false;
+        QTest::newRow("statistics, late answer") << true << true;
     }
     void buildsBehindTheProgress()
     {
+        QFETCH(bool, stats);
         QFETCH(bool, held);
-        buildsBehindItsProgress<ReferralScreen>(held);
+        if (stats)
+            buildsBehindItsProgress<ReferralStatsScreen>(held);
+        else
+            buildsBehindItsProgress<ReferralScreen>(held);
     }
 
     void statistics()
