@@ -47,13 +47,10 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     , m_reload(new IconButton(QStringLiteral("refresh"), QString(), 22))
     , m_body(new QStackedWidget)
     , m_progress(new ProgressIndicator(36))
-    , m_scroll(new QScrollArea)
-    , m_pull(nullptr)
 {
     setObjectName(QStringLiteral("referral_screen"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    const Spacing &s = Theme::current().spacing;
 
     m_appBar->setObjectName(QStringLiteral("referral_app_bar"));
     m_appBar->setBackLabel(QString());
@@ -76,14 +73,46 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     m_progress->setObjectName(QStringLiteral("referral_progress"));
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
 
+    connect(m_reload, &IconButton::clicked, this, &ReferralScreen::again);
+    connect(m_stats, &IconButton::clicked, this,
+            [this] { startDetached(_openStats(), QStringLiteral("[referral] stats")); });
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+    // The page opens on its progress while it asks: the scrolled column with the error view,
+    // then the content, come a turn each behind it. An answer waits for the last.
+    m_build = new StagedBuild({[this] { buildColumn(); },
+                               [this] {
+                                   buildContent(m_column);
+                                   orderFocus({m_appBar, m_error, m_content});
+                               }},
+                              this);
+    connect(m_build, &StagedBuild::finished, this, [this] {
+        if (m_answered)
+            showAnswer();
+    });
+    retranslate();
+    startDetached(_refresh(), QStringLiteral("[referral] load"));
+}
+
+void ReferralScreen::again()
+{
+    startDetached(_refresh(), QStringLiteral("[referral] refresh"));
+}
+
+void ReferralScreen::buildColumn()
+{
+    const Spacing &s = Theme::current().spacing;
     // The error view and the content sit in one scrollable column, so that the pull gesture
-    // works on both.
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
+    // works on both. Made in the stack: a scroll area styles its bars as it is made, and again
+    // under a new parent.
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("referral_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_body->addWidget(m_scroll);
+    auto *column = new QWidget;
+    m_column = new QVBoxLayout(column);
     auto *box = new ContentBox(column, kColumn);
     // The scroll area sizes a page by its height for the width only when the policy says so;
     // wrapped texts in a taller script would otherwise be squeezed.
@@ -92,35 +121,15 @@ ReferralScreen::ReferralScreen(AppScope &scope, QWidget *parent)
     box->setSizePolicy(policy);
     m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
-    m_body->addWidget(m_scroll);
-    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    columnLayout->setSpacing(0);
-    columnLayout->addStretch(1);
-
-    const auto again = [this] {
-        startDetached(_refresh(), QStringLiteral("[referral] refresh"));
-    };
-    connect(m_reload, &IconButton::clicked, this, again);
-    connect(m_pull, &PullToRefresh::pulled, this, again);
-    connect(m_stats, &IconButton::clicked, this,
-            [this] { startDetached(_openStats(), QStringLiteral("[referral] stats")); });
-    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
-        setFocusProxy(back);
-    // The page opens on its progress while it asks: the error view and the content come a turn
-    // each behind it.
-    m_build = new StagedBuild({[this, columnLayout, again] {
-                                   m_error = new ReferralLoadError(columnLayout->parentWidget());
-                                   m_error->setVisible(m_phase == Phase::failed);
-                                   columnLayout->insertWidget(0, m_error);
-                                   connect(m_error, &ReferralLoadError::retried, this, again);
-                               },
-                               [this, columnLayout] {
-                                   buildContent(columnLayout);
-                                   orderFocus({m_appBar, m_error, m_content});
-                               }},
-                              this);
-    retranslate();
-    startDetached(_refresh(), QStringLiteral("[referral] load"));
+    m_pull->setEnabled(m_phase != Phase::loading);
+    connect(m_pull, &PullToRefresh::pulled, this, &ReferralScreen::again);
+    m_column->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
+    m_error = new ReferralLoadError(column);
+    m_error->setVisible(m_phase == Phase::failed);
+    m_column->insertWidget(0, m_error);
+    connect(m_error, &ReferralLoadError::retried, this, &ReferralScreen::again);
 }
 
 void ReferralScreen::buildContent(QVBoxLayout *column)
@@ -214,6 +223,7 @@ QCoro::Task<void> ReferralScreen::_refresh()
 {
     const quint64 mine = ++m_generation;
     m_phase = Phase::loading;
+    m_answered = false;
     refresh();
     QPointer<ReferralScreen> self(this);
     QCoro::Task<std::optional<ReferralsInfo>> request = m_scope.account().getReferrals();
@@ -222,8 +232,17 @@ QCoro::Task<void> ReferralScreen::_refresh()
         co_return;
     const bool usable = info && !info->referralCode.isEmpty();
     self->m_info = usable ? std::move(info) : std::nullopt;
-    self->m_phase = usable ? Phase::shown : Phase::failed;
-    self->refresh();
+    self->m_answered = true;
+    // Shown with the page whole: an early answer waits for the last stage of its build.
+    if (self->m_build->isFinished())
+        self->showAnswer();
+}
+
+void ReferralScreen::showAnswer()
+{
+    m_answered = false;
+    m_phase = m_info ? Phase::shown : Phase::failed;
+    refresh();
 }
 
 QCoro::Task<void> ReferralScreen::_openStats()
@@ -267,12 +286,10 @@ void ReferralScreen::refresh()
 {
     const bool loading = m_phase == Phase::loading;
     m_body->setCurrentIndex(loading ? 0 : 1);
-    m_pull->setEnabled(!loading);
     m_reload->setEnabled(!loading);
-    // An answer that comes before the page is all built shows it all at once.
-    if (!loading)
-        m_build->finish();
     // While it loads, the parts not built yet are hidden anyway.
+    if (m_pull)
+        m_pull->setEnabled(!loading);
     if (m_error)
         m_error->setVisible(m_phase == Phase::failed);
     if (m_content)

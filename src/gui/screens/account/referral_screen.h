@@ -26,8 +26,9 @@ class ReferralLoadError;
 // The invitation page: the account's own referral code as a sign-up link, as text and as a QR
 // code, with buttons that copy the link or the code. Each opening asks the control plane once;
 // pulling the page down (or Refresh) asks again. Its title bar leads to the invite statistics.
-// The error view and the content are built over the page's first turns, behind its progress
-// (StagedBuild); they are null until then, and there once an answer is in.
+// The scrolled column with the error view, and the content, are built over the page's first turns,
+// behind its progress (StagedBuild); they are null until then, and an answer shows once they are
+// there.
 class ReferralScreen final : public QWidget
 {
     Q_OBJECT
@@ -72,7 +73,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void again();
+    void buildColumn();
     void buildContent(QVBoxLayout *column);
+    void showAnswer();
     void retranslate();
     void refresh();
     QString language() const;
@@ -83,8 +87,9 @@ private:
     IconButton *m_reload;
     QStackedWidget *m_body;
     ProgressIndicator *m_progress;
-    QScrollArea *m_scroll;
-    PullToRefresh *m_pull;
+    QScrollArea *m_scroll = nullptr;
+    PullToRefresh *m_pull = nullptr;
+    QVBoxLayout *m_column = nullptr;
     ReferralLoadError *m_error = nullptr;
     Card *m_content = nullptr;
     Label *m_howItWorks = nullptr;
@@ -94,6 +99,8 @@ private:
     OutlinedButton *m_copyCode = nullptr;
     Phase m_phase = Phase::loading;
     std::optional<ReferralsInfo> m_info;
+    // An answer is in and waits for the build to show.
+    bool m_answered = false;
     quint64 m_generation = 0;
     StagedBuild *m_build = nullptr;
 };

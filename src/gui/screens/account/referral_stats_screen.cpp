@@ -18,6 +18,7 @@
 #include "widgets/label.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/section_header.h"
+#include "widgets/staged_build.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,21 +38,10 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     , m_reload(new IconButton(QStringLiteral("refresh"), QString(), 22))
     , m_body(new QStackedWidget)
     , m_progress(new ProgressIndicator(36))
-    , m_scroll(new QScrollArea)
-    , m_pull(nullptr)
-    , m_error(new ReferralLoadError)
-    , m_content(new QWidget)
-    , m_invited(new StatChip(QStringLiteral("referral_stats_invited")))
-    , m_pending(new StatChip(QStringLiteral("referral_stats_pending")))
-    , m_granted(new StatChip(QStringLiteral("referral_stats_granted")))
-    , m_header(new SectionHeader(QString()))
-    , m_list(new Card)
-    , m_empty(new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted))
 {
     setObjectName(QStringLiteral("referral_stats_screen"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    const Spacing &s = Theme::current().spacing;
 
     m_appBar->setObjectName(QStringLiteral("referral_stats_app_bar"));
     m_appBar->setBackLabel(QString());
@@ -72,12 +62,43 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     m_progress->setObjectName(QStringLiteral("referral_stats_progress"));
     loadingColumn->addWidget(m_progress, 0, Qt::AlignCenter);
 
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
+    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
+        setFocusProxy(back);
+    connect(m_reload, &IconButton::clicked, this, &ReferralStatsScreen::again);
+    // The page opens on its progress while it asks: the scrolled column with the error view, then
+    // the counters with the list, come a turn each behind it. An answer waits for the last.
+    m_build = new StagedBuild({[this] { buildColumn(); },
+                               [this] {
+                                   buildContent();
+                                   orderFocus({m_appBar, m_error});
+                               }},
+                              this);
+    connect(m_build, &StagedBuild::finished, this, [this] {
+        if (m_answered)
+            showAnswer();
+    });
+    retranslate();
+    startDetached(_refresh(), QStringLiteral("[referral] stats load"));
+}
+
+void ReferralStatsScreen::again()
+{
+    startDetached(_refresh(), QStringLiteral("[referral] stats refresh"));
+}
+
+void ReferralStatsScreen::buildColumn()
+{
+    const Spacing &s = Theme::current().spacing;
+    // Made in the stack: a scroll area styles its bars as it is made, and again under a new
+    // parent.
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("referral_stats_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_body->addWidget(m_scroll);
+    auto *column = new QWidget;
+    m_column = new QVBoxLayout(column);
     auto *box = new ContentBox(column, kColumn);
     // The scroll area sizes a page by its height for the width only when the policy says so;
     // wrapped texts in a taller script would otherwise be squeezed.
@@ -86,13 +107,24 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     box->setSizePolicy(policy);
     m_scroll->setWidget(box);
     m_pull = new PullToRefresh(m_scroll);
-    m_body->addWidget(m_scroll);
-    columnLayout->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    columnLayout->setSpacing(0);
-    columnLayout->addWidget(m_error);
-    columnLayout->addWidget(m_content);
-    columnLayout->addStretch(1);
+    m_pull->setEnabled(m_phase != Phase::loading);
+    connect(m_pull, &PullToRefresh::pulled, this, &ReferralStatsScreen::again);
+    m_column->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
+    m_error = new ReferralLoadError(column);
+    m_error->setVisible(m_phase == Phase::failed);
+    m_column->insertWidget(0, m_error);
+    connect(m_error, &ReferralLoadError::retried, this, &ReferralStatsScreen::again);
+}
 
+void ReferralStatsScreen::buildContent()
+{
+    const Spacing &s = Theme::current().spacing;
+    // Placed before it is filled, so that its parts are styled once.
+    m_content = new QWidget(m_column->parentWidget());
+    m_content->setVisible(m_phase == Phase::shown);
+    m_column->insertWidget(1, m_content);
     m_content->setObjectName(QStringLiteral("referral_stats_content"));
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -100,32 +132,27 @@ ReferralStatsScreen::ReferralStatsScreen(AppScope &scope, QWidget *parent)
     auto *chips = new QHBoxLayout;
     content->addLayout(chips);
     chips->setSpacing(s.sm);
+    m_invited = new StatChip(QStringLiteral("referral_stats_invited"), m_content);
+    m_pending = new StatChip(QStringLiteral("referral_stats_pending"), m_content);
+    m_granted = new StatChip(QStringLiteral("referral_stats_granted"), m_content);
     for (StatChip *chip : {m_invited, m_pending, m_granted})
         chips->addWidget(chip, 1);
     content->addSpacing(s.sm);
+    m_header = new SectionHeader(QString(), m_content);
     m_header->setObjectName(QStringLiteral("referral_stats_header"));
     content->addWidget(m_header);
+    m_list = new Card(m_content);
     m_list->setObjectName(QStringLiteral("referral_stats_list"));
     content->addWidget(m_list);
     m_list->body()->setContentsMargins(0, s.xs, 0, s.xs);
     m_list->body()->setSpacing(0);
+    m_empty = new Label(QString(), Label::Style::bodyMedium, Label::Tone::muted, m_list);
     m_empty->setObjectName(QStringLiteral("referral_stats_empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(s.lg, s.lg, s.lg, s.lg);
     m_list->body()->addWidget(m_empty);
-
-    const auto again = [this] {
-        startDetached(_refresh(), QStringLiteral("[referral] stats refresh"));
-    };
-    connect(m_reload, &IconButton::clicked, this, again);
-    connect(m_pull, &PullToRefresh::pulled, this, again);
-    connect(m_error, &ReferralLoadError::retried, this, again);
-    orderFocus({m_appBar, m_error});
-    if (QWidget *back = m_appBar->findChild<IconButton *>(QStringLiteral("back_button")))
-        setFocusProxy(back);
     retranslate();
-    startDetached(_refresh(), QStringLiteral("[referral] stats load"));
 }
 
 ReferralStatsScreen::~ReferralStatsScreen() = default;
@@ -140,18 +167,28 @@ QCoro::Task<void> ReferralStatsScreen::_refresh()
 {
     const quint64 mine = ++m_generation;
     m_phase = Phase::loading;
+    m_answered = false;
     refresh();
     QPointer<ReferralStatsScreen> self(this);
     QCoro::Task<std::optional<ReferralsInfo>> request = m_scope.account().getReferrals();
     std::optional<ReferralsInfo> info = co_await std::move(request);
     if (!self || mine != self->m_generation)
         co_return;
-    // Unlike the invitation page, an account without a code still has statistics.
-    self->m_phase = info ? Phase::shown : Phase::failed;
     self->m_info = std::move(info);
-    if (self->m_info)
-        self->showInfo(*self->m_info);
-    self->refresh();
+    self->m_answered = true;
+    // Shown with the page whole: an early answer waits for the last stage of its build.
+    if (self->m_build->isFinished())
+        self->showAnswer();
+}
+
+void ReferralStatsScreen::showAnswer()
+{
+    m_answered = false;
+    // Unlike the invitation page, an account without a code still has statistics.
+    m_phase = m_info ? Phase::shown : Phase::failed;
+    if (m_info)
+        showInfo(*m_info);
+    refresh();
 }
 
 void ReferralStatsScreen::showInfo(const ReferralsInfo &info)
@@ -186,6 +223,9 @@ void ReferralStatsScreen::retranslate()
     m_appBar->setBackLabel(texts->wizardBack());
     m_reload->setLabel(texts->ticketsRefresh());
     m_progress->setAccessibleName(texts->referralStatsTitle());
+    // The counters and the list may not be built yet.
+    if (!m_content)
+        return;
     m_invited->setLabel(texts->referralStatsInvited());
     m_pending->setLabel(texts->referralStatsPending());
     m_granted->setLabel(texts->referralStatsGranted());
@@ -201,10 +241,14 @@ void ReferralStatsScreen::refresh()
 {
     const bool loading = m_phase == Phase::loading;
     m_body->setCurrentIndex(loading ? 0 : 1);
-    m_pull->setEnabled(!loading);
     m_reload->setEnabled(!loading);
-    m_error->setVisible(m_phase == Phase::failed);
-    m_content->setVisible(m_phase == Phase::shown);
+    // While it loads, the parts not built yet are hidden anyway.
+    if (m_pull)
+        m_pull->setEnabled(!loading);
+    if (m_error)
+        m_error->setVisible(m_phase == Phase::failed);
+    if (m_content)
+        m_content->setVisible(m_phase == Phase::shown);
 }
 
 void ReferralStatsScreen::changeEvent(QEvent *event)

@@ -21,11 +21,14 @@ class QStackedWidget;
 class QVBoxLayout;
 class ReferralLoadError;
 class SectionHeader;
+class StagedBuild;
 class StatChip;
 
 // How the account's invitations are doing: people invited, rewards pending and granted, as the
 // control plane counts them, and the invited people with the state of each reward. Each opening
-// asks once; pulling the page down (or Refresh) asks again.
+// asks once; pulling the page down (or Refresh) asks again. The scrolled column with the error
+// view, and the counters with the list, are built over the page's first turns, behind its progress
+// (StagedBuild); they are null until then, and an answer shows once they are there.
 class ReferralStatsScreen final : public QWidget
 {
     Q_OBJECT
@@ -58,6 +61,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void again();
+    void buildColumn();
+    void buildContent();
+    void showAnswer();
     void retranslate();
     void refresh();
     void showInfo(const ReferralsInfo &info);
@@ -68,18 +75,22 @@ private:
     IconButton *m_reload;
     QStackedWidget *m_body;
     ProgressIndicator *m_progress;
-    QScrollArea *m_scroll;
-    PullToRefresh *m_pull;
-    ReferralLoadError *m_error;
-    QWidget *m_content;
-    StatChip *m_invited;
-    StatChip *m_pending;
-    StatChip *m_granted;
-    SectionHeader *m_header;
-    Card *m_list;
-    Label *m_empty;
+    QScrollArea *m_scroll = nullptr;
+    PullToRefresh *m_pull = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    ReferralLoadError *m_error = nullptr;
+    QWidget *m_content = nullptr;
+    StatChip *m_invited = nullptr;
+    StatChip *m_pending = nullptr;
+    StatChip *m_granted = nullptr;
+    SectionHeader *m_header = nullptr;
+    Card *m_list = nullptr;
+    Label *m_empty = nullptr;
     QList<InvitedTile *> m_tiles;
     Phase m_phase = Phase::loading;
     std::optional<ReferralsInfo> m_info;
+    // An answer is in and waits for the build to show.
+    bool m_answered = false;
     quint64 m_generation = 0;
+    StagedBuild *m_build = nullptr;
 };

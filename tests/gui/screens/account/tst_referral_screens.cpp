@@ -18,6 +18,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/label.h"
 #include "widgets/outlined_button.h"
+#include "widgets/staged_build.h"
 #include "widgets/tinted_box.h"
 
 namespace {
@@ -30,6 +31,61 @@ template<typename Page>
 bool settled(Page *page)
 {
     return QTest::qWaitFor([page] { return page->phase() != Page::Phase::loading; }, 5000);
+}
+
+// The parts of a referral page that are built behind its progress.
+QList<QObject *> builtParts(ReferralScreen *page)
+{
+    return {page->pull(),      page->loadError(),      page->qrCode(),
+            page->linkLabel(), page->copyLinkButton(), page->copyCodeButton()};
+}
+QList<QObject *> builtParts(ReferralStatsScreen *page)
+{
+    return {page->pull(),        page->loadError(),   page->invitedChip(),
+            page->pendingChip(), page->grantedChip(), page->emptyLabel()};
+}
+
+// Opens `Page` and follows its staged build: nothing of it while it opens, all of it before an
+// answer shows, the answer once it is in.
+template<typename Page>
+void buildsBehindItsProgress(bool held)
+{
+    BillingRig rig;
+    rig.signIn();
+    if (held)
+        rig.hold(u"/v1/me/referrals"_qs, 300);
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+    // Pushed as the application does, without turning the loop in between.
+    auto *page = new Page(rig.scope(), rig.navigator);
+    auto pushed = rig.navigator->push(page);
+    for (QObject *part : builtParts(page))
+        QCOMPARE(part, nullptr);
+    auto *build = page->template findChild<StagedBuild *>();
+    QVERIFY(build && !build->isFinished());
+    QCOMPARE(page->phase(), Page::Phase::loading);
+    if (held) {
+        // Built while the answer is held: there, and hidden behind the progress.
+        QTRY_VERIFY(build->isFinished());
+        QCOMPARE(page->phase(), Page::Phase::loading);
+        QVERIFY(page->loadError()->isHidden());
+        QVERIFY(!page->pull()->isEnabled());
+    }
+    // An answer never shows a page half built: one in early waits for the last stage.
+    bool halfShown = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const bool answered = page->phase() != Page::Phase::loading;
+            halfShown = halfShown || (answered && !build->isFinished());
+            return answered;
+        },
+        5000));
+    QVERIFY(!halfShown);
+    for (QObject *part : builtParts(page))
+        QVERIFY(part);
+    QCOMPARE(page->phase(), Page::Phase::shown);
+    QVERIFY(page->loadError()->isHidden());
+    QVERIFY(page->pull()->isEnabled());
 }
 } // namespace
 
@@ -164,6 +220,27 @@ private slots:
         QTRY_VERIFY((page = qobject_cast<ReferralScreen *>(rig.navigator->currentPage())));
         QVERIFY(settled(page));
         QCOMPARE(page->phase(), ReferralScreen::Phase::shown);
+    }
+
+    // Both pages open on their progress; the rest is built over the next turns, whether the
+    // answer comes before the build is done or after.
+    void buildsBehindTheProgress_data()
+    {
+        QTest::addColumn<bool>("stats");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("invitation, quick answer") << false << false;
+        QTest::newRow("invitation, late answer") << false << true;
+        QTest::newRow("statistics, quick answer") << true << false;
+        QTest::newRow("statistics, late answer") << true << true;
+    }
+    void buildsBehindTheProgress()
+    {
+        QFETCH(bool, stats);
+        QFETCH(bool, held);
+        if (stats)
+            buildsBehindItsProgress<ReferralStatsScreen>(held);
+        else
+            buildsBehindItsProgress<ReferralScreen>(held);
     }
 
     void statistics()
