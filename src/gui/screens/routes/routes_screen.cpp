@@ -9,6 +9,7 @@
 #include "widgets/keyboard_focus.h"
 #include "widgets/label.h"
 #include "widgets/segmented_button.h"
+#include "widgets/staged_build.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -32,12 +33,40 @@ RoutesScreen::RoutesScreen(AppScope &scope, int initialSegment, QWidget *parent)
     m_column->setSpacing(s.sm);
     connect(m_selector, &SegmentedButton::selectionChanged, this, &RoutesScreen::setSegment);
     retranslate();
-    showView();
     placeSelector();
+    buildViewLater();
+}
+
+void RoutesScreen::buildViewLater()
+{
+    // The view, with its own styling, layout and shaping, takes a turn of its own; a screen
+    // hidden by then (another tab chosen at once) builds it once it shows again.
+    m_build = new StagedBuild({[this] {
+                                  if (isVisible())
+                                      buildView();
+                              }},
+                              this);
+    connect(m_build, &StagedBuild::finished, m_build, &QObject::deleteLater);
+}
+
+void RoutesScreen::buildView()
+{
+    if (m_view)
+        return;
+    showView();
+    m_placed = false;
+    placeSelector();
+}
+
+void RoutesScreen::finishBuild() const
+{
+    if (!m_view)
+        const_cast<RoutesScreen *>(this)->buildView();
 }
 
 LocationsView *RoutesScreen::locations() const
 {
+    finishBuild();
     return qobject_cast<LocationsView *>(m_view);
 }
 
@@ -48,6 +77,9 @@ void RoutesScreen::setSegment(int segment)
     if (segment == m_segment)
         return;
     m_segment = segment;
+    // The first view, still to come, is this segment's.
+    if (!m_view)
+        return;
     const bool built = m_views[segment] != nullptr;
     showView();
     if (!built) {
@@ -97,6 +129,9 @@ void RoutesScreen::placeSelector()
         if (view)
             m_column->addWidget(view, 1);
     }
+    // Until the first view comes, the selector keeps its place at the bottom.
+    if (!m_view)
+        m_column->addStretch(1);
     if (!onTop)
         m_column->addLayout(selectorRow);
     // Only the shown view's stops are reached: the other one is hidden.
@@ -133,4 +168,6 @@ void RoutesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     placeSelector();
+    if (!m_view && (!m_build || m_build->isFinished()))
+        buildViewLater();
 }

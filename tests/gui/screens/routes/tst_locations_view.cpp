@@ -14,6 +14,9 @@
 #include "screens/routes/server_row.h"
 #include "widgets/chip.h"
 #include "widgets/label.h"
+#include "widgets/segmented_button.h"
+
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
@@ -45,6 +48,33 @@ QStringList expandable(const LocationsView *view)
     for (const CountryCard *c : view->cards())
         if (c->expandButton()->isVisibleTo(c))
             out.append(c->country().code);
+    return out;
+}
+
+// The Tab stops inside `screen`, once its list has loaded with every card, in the order of its
+// window's focus chain read from the window and from the screen: a stop out of its place in the
+// window's chain reads differently from one of them.
+QStringList tabStops(RoutesScreen *screen)
+{
+    LocationsView *view = screen->locations();
+    if (!QTest::qWaitFor(
+            [view] { return view->loadStage() != LocationsView::Load::Stage::pending; }, 5000))
+        qWarning("the locations did not load");
+    view->cards();
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (QWidget *start : {screen->window(), static_cast<QWidget *>(screen)}) {
+        QWidget *w = start;
+        do {
+            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+                w->isVisibleTo(screen))
+                out.append(w->objectName().isEmpty()
+                               ? QString::fromLatin1(w->metaObject()->className())
+                               : w->objectName());
+            w = w->nextInFocusChain();
+        } while (w && w != start);
+        out.append(u"|"_qs);
+    }
     return out;
 }
 
@@ -446,6 +476,71 @@ private slots:
         dialog->findChild<QAbstractButton *>(u"exit_filter_close"_qs)->click();
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(account.autoRoutingPref().overrideHomeCountry(), std::optional(u"NL"_qs));
+    }
+
+    void theRoutesScreenShowsItsViewOnTheNextTurn_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("narrow") << false;
+        QTest::newRow("wide") << true;
+    }
+
+    // The title and the selector come with the screen, the view a turn later; the screen then has
+    // the controls and the Tab order of one whose view came at once. Each is built inside a page
+    // already shown, as a tab is.
+    void theRoutesScreenShowsItsViewOnTheNextTurn()
+    {
+        QFETCH(bool, wide);
+        RoutesRig rig;
+        rig.signIn();
+        if (wide)
+            rig.window.resize(1280, 800);
+        const auto build = [&rig](bool atOnce) {
+            auto *page = rig.push(new QWidget);
+            auto *column = new QVBoxLayout(page);
+            auto *screen = new RoutesScreen(rig.scope(), RoutesScreen::locationsSegment, page);
+            if (atOnce)
+                screen->locations();
+            column->addWidget(screen);
+            return screen;
+        };
+        RoutesScreen *atOnce = build(true);
+        Screenshots::settle(20);
+        QCOMPARE(atOnce->selectorOnTop(), wide);
+        const QStringList expected = tabStops(atOnce);
+        QVERIFY(expected.contains(u"exit_filter_button"_qs));
+        QVERIFY(expected.contains(u"routes_segments_0"_qs));
+
+        RoutesScreen *screen = build(false);
+        QVERIFY(screen->findChild<SegmentedButton *>(u"routes_segments"_qs));
+        QVERIFY(!screen->findChild<LocationsView *>());
+        QTRY_VERIFY(screen->findChild<LocationsView *>());
+        QCOMPARE(screen->selectorOnTop(), wide);
+        QCOMPARE(screen->focusProxy(), screen->findChild<LocationsView *>());
+        QCOMPARE(tabStops(screen), expected);
+    }
+
+    // A screen hidden before its view's turn builds the view once shown again, for the segment
+    // chosen meanwhile.
+    void theRoutesScreenBuildsItsViewOnceShown()
+    {
+        RoutesRig rig;
+        rig.signIn();
+        auto *page = rig.push(new QWidget);
+        auto *column = new QVBoxLayout(page);
+        auto *screen = new RoutesScreen(rig.scope(), RoutesScreen::locationsSegment, page);
+        column->addWidget(screen);
+        screen->hide();
+        screen->setSegment(RoutesScreen::policiesSegment);
+        Screenshots::settle(20);
+        QVERIFY(!screen->findChild<LocationsView *>());
+        QVERIFY(!screen->findChild<PoliciesView *>());
+        screen->show();
+        QVERIFY(!screen->findChild<PoliciesView *>());
+        QTRY_VERIFY(screen->findChild<PoliciesView *>());
+        QVERIFY(!screen->findChild<LocationsView *>());
+        QCOMPARE(screen->segment(), int(RoutesScreen::policiesSegment));
+        QCOMPARE(screen->selector()->selectedIndex(), int(RoutesScreen::policiesSegment));
     }
 
     // Each segment's view is built once: switching back shows the same view, as it was left and
