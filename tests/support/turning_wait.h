@@ -13,6 +13,10 @@
 template<typename Condition>
 bool waitTurning(Condition condition, int ms)
 {
+    // What a key press or click sent from outside any loop deleted later would go on the loop's
+    // next pass; nothing here would deliver it when the condition holds at once, and a screen
+    // let go of would stay alive, restyled and built on, into the steps after.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (condition())
         return true;
     // Wakes the loop when nothing else does, so the condition is looked at and the deadline kept.
