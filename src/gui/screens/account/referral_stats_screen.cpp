@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_id.h"
 #include "screens/account/invited_tile.h"
+#include "screens/account/referral_column.h"
 #include "screens/account/referral_load_error.h"
 #include "screens/account/stat_chip.h"
 #include "screens/support/pull_to_refresh.h"
@@ -88,33 +89,15 @@ void ReferralStatsScreen::again()
 
 void ReferralStatsScreen::buildColumn()
 {
-    const Spacing &s = Theme::current().spacing;
-    // Made in the stack: a scroll area styles its bars as it is made, and again under a new
-    // parent.
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setObjectName(QStringLiteral("referral_stats_scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_body->addWidget(m_scroll);
-    auto *column = new QWidget;
-    m_column = new QVBoxLayout(column);
-    auto *box = new ContentBox(column, kColumn);
-    // The scroll area sizes a page by its height for the width only when the policy says so;
-    // wrapped texts in a taller script would otherwise be squeezed.
-    QSizePolicy policy = box->sizePolicy();
-    policy.setHeightForWidth(true);
-    box->setSizePolicy(policy);
-    m_scroll->setWidget(box);
-    m_pull = new PullToRefresh(m_scroll);
+    const ReferralColumn made =
+        ReferralColumn::build(m_body, QStringLiteral("referral_stats_scroll"), kColumn);
+    m_scroll = made.scroll;
+    m_column = made.column;
+    m_pull = made.pull;
+    m_error = made.error;
     m_pull->setEnabled(m_phase != Phase::loading);
     connect(m_pull, &PullToRefresh::pulled, this, &ReferralStatsScreen::again);
-    m_column->setContentsMargins(s.lg, s.sm, s.lg, s.xxl);
-    m_column->setSpacing(0);
-    m_column->addStretch(1);
-    m_error = new ReferralLoadError(column);
     m_error->setVisible(m_phase == Phase::failed);
-    m_column->insertWidget(0, m_error);
     connect(m_error, &ReferralLoadError::retried, this, &ReferralStatsScreen::again);
 }
 
