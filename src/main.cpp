@@ -5,6 +5,7 @@
 #include "app/tavrin_app.h"
 #include "app/title_bar_channel.h"
 #include "appearance/theme_provider.h"
+#include "platform/heap_tuning.h"
 #include "platform/host_channel.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/settings_preference_store.h"
@@ -18,18 +19,9 @@
 
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 int main(int argc, char *argv[])
 {
-#if defined(__GLIBC__)
-    // Calls into the native core run on short-lived worker threads, and glibc gives each new
-    // thread an arena of its own (up to eight per core) that outlives it. The workers allocate
-    // little, so two arenas serve them without contention and without the idle pages.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    HeapTuning::apply();
     QApplication app(argc, argv);
     TitleBarChannel titleBar(
         HostChannel::named(QString::fromLatin1(ThemeProvider::windowChannelName)));
@@ -59,12 +51,10 @@ int main(int argc, char *argv[])
         hostEvents = std::make_unique<HostEventBridge>(
             HostChannel::named(QString::fromLatin1(SystemEventService::channelName)));
         scope->startLoads();
-#if defined(__GLIBC__)
         // Start-up's passing allocations (style sheets, the first screens, the core's first
         // answers) leave free pages inside the heaps; give them back once the first screens
         // stand, so that the idle client does not keep them.
-        QTimer::singleShot(std::chrono::seconds(5), [] { malloc_trim(0); });
-#endif
+        QTimer::singleShot(std::chrono::seconds(5), [] { HeapTuning::releaseFreePages(); });
     };
     startDetached(StartupSequence::run(showWindow, startShell), QStringLiteral("start-up"));
     const int code = app.exec();

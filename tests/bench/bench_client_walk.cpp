@@ -8,6 +8,7 @@
 #include "support/client_walk.h"
 
 #include "app/tavrin_app.h"
+#include "platform/heap_tuning.h"
 #include "widgets/kit_timings.h"
 #include "widgets/logo_power_button.h"
 
@@ -41,16 +42,22 @@ double heapInUseMb()
 #endif
 }
 
-double residentMb()
+// One of /proc/self/status's kB lines in MB: the whole resident set, or its anonymous or file part.
+double statusMb(const QByteArray &key = QByteArrayLiteral("VmRSS:"))
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+double residentMb()
+{
+    return statusMb();
 }
 
 // Counts the timer and paint events each object receives while it is installed, to name what
@@ -117,10 +124,8 @@ double cpuSeconds()
 
 int main(int argc, char **argv)
 {
-#if defined(__GLIBC__)
-    // The client's own allocator setting (main.cpp): two heaps, not one per thread.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    // The client's own allocator settings (main.cpp).
+    HeapTuning::apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // The rig's handle on the stand-in core (its journal, its script) is found there; run by hand,
@@ -195,7 +200,9 @@ int main(int argc, char **argv)
                 firstHeap = heapInUseMb();
             }
             if (i == 1 || i % 10 == 0 || i == walks) {
-                std::printf("walk %3d: RSS %.1f MB, heap in use %.1f MB\n", i, rss, heapInUseMb());
+                std::printf(
+                    "walk %3d: RSS %.1f MB (anonymous %.1f, files %.1f), heap in use %.1f MB\n", i,
+                    rss, statusMb("RssAnon:"), statusMb("RssFile:"), heapInUseMb());
                 series.append(QStringLiteral("%1: %2").arg(i).arg(rss, 0, 'f', 1));
             }
             std::fflush(stdout);

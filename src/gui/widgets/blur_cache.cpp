@@ -1,5 +1,7 @@
 #include "widgets/blur_cache.h"
 
+#include "platform/heap_tuning.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -7,10 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 // Sizes are kept in 1/64 px and angles in 1/64 degree: finer than anything visible, coarse
@@ -124,12 +122,10 @@ void BlurCache::shrinkTo(qsizetype kilobytes)
     const qsizetype before = m_sprites.totalCost();
     m_sprites.setMaxCost(kilobytes); // QCache drops the least recently used entries
     m_sprites.setMaxCost(max);
-#if defined(__GLIBC__)
     // The dropped sprites are freed inside the heap, whose pages glibc keeps until it reuses
     // them; hand them back when a notable amount was let go.
     if (before - m_sprites.totalCost() >= 512)
-        malloc_trim(0);
-#endif
+        HeapTuning::releaseFreePages();
 }
 
 BlurCache &BlurCache::shared()
