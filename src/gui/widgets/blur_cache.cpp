@@ -212,8 +212,9 @@ BlurCache::Sprite BlurCache::render(const Key &key, const QPainterPath &shape, b
     }
     blur(work, deviceSigma * scale);
     // Kept at the blur's resolution and scaled while drawn: a smooth upscale of a blur looks the
-    // same, and a wide sprite costs a fraction of its full-size memory.
-    QImage image = std::move(work);
+    // same, and a wide sprite costs a fraction of its full-size memory. A copy, because an image
+    // once painted on keeps its paint engine (its buffers weigh as much as a small sprite).
+    QImage image = work.copy();
     image.setDevicePixelRatio(qreal(small.width()) / bounds.width());
 
     Sprite sprite{std::move(image), bounds.topLeft()};

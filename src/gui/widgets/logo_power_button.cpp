@@ -30,6 +30,13 @@ LogoPowerButton::LogoPowerButton(TunnelState state, qreal size, const QString &l
     syncTicker();
 }
 
+LogoPowerButton::~LogoPowerButton()
+{
+    // Gone mid-animation (the screen closed while connecting): its frames will not come back.
+    if (m_ticker.isTicking())
+        m_cache.shrinkTo(BlurCache::restingKilobytes);
+}
+
 void LogoPowerButton::setState(TunnelState state)
 {
     m_drive.setState(state);

@@ -25,6 +25,7 @@ public:
     LogoPowerButton(TunnelState state, qreal size, const QString &label, QWidget *parent = nullptr,
                     const MonotonicClock &clock = MonotonicClock::steady(),
                     BlurCache *cache = nullptr);
+    ~LogoPowerButton() override;
 
     void setState(TunnelState state);
     // The accessible name and, for the state, the accessible description.

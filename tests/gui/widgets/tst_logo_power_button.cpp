@@ -38,6 +38,32 @@ private slots:
         QCOMPARE(button.currentFrame().bloomClockMs, 2960.0);
     }
 
+    // The frames of an animation are let go once it rests, and also when the button goes in the
+    // middle of one; a resting button leaves the cache as it is.
+    void animationFramesGoWithTheButton()
+    {
+        BlurCache own;
+        const auto fill = [&own] {
+            for (int r = 40; r < 120; ++r)
+                own.disc(QPointF(0, 0), r, 2, QColor(Qt::green), 1.0);
+        };
+        fill();
+        const qsizetype full = own.kilobytes();
+        QVERIFY(full > BlurCache::restingKilobytes);
+        {
+            LogoPowerButton resting(TunnelState::connected, 180, QStringLiteral("Power"), nullptr,
+                                    clock, &own);
+        }
+        QCOMPARE(own.kilobytes(), full);
+        {
+            LogoPowerButton moving(TunnelState::disconnected, 180, QStringLiteral("Power"), nullptr,
+                                   clock, &own);
+            moving.setState(TunnelState::connecting);
+            QVERIFY(moving.isTicking());
+        }
+        QVERIFY(own.kilobytes() <= BlurCache::restingKilobytes);
+    }
+
     void createdConnectedOrDisconnectedRests()
     {
         for (TunnelState s : {TunnelState::connected, TunnelState::disconnected}) {
