@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -155,6 +156,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the stand-in core's control export is not loaded\n");
         return 1;
     }
+    // The walks open the QR sign-in page about thirty times a minute, a person a few times at
+    // most: under the simulator's own limit the eleventh walk on would be answered with the
+    // limit's notice, and walk another page than the first.
+    rig.sim.state().settings().qrStartsPerMinute = std::numeric_limits<int>::max();
     double first = 0;
     double firstHeap = 0;
     QStringList series;
