@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 QSize pixelSizeOf(const QWidget *window)
@@ -52,14 +53,25 @@ QImage KeptPicture::take(QWidget *window)
 QImage KeptPicture::borrow(QSize pixels, QImage::Format format)
 {
     QImage &kept = instance().m_image;
-    if (!kept.isNull() && kept.isDetached() && kept.width() >= pixels.width() &&
-        kept.height() >= pixels.height() && kept.reinterpretAsFormat(format))
-        return kept;
-    return QImage(pixels, format);
+    if (kept.isNull() || !kept.isDetached() || kept.width() < pixels.width() ||
+        kept.height() < pixels.height() || !kept.reinterpretAsFormat(format))
+        return QImage(pixels, format);
+    // A second handle on the kept image would copy all of it at the first painter. The borrower
+    // gets an image over the same memory instead, and a share of the kept one holds that memory
+    // (and keeps it from being taken again) until the borrowed image goes.
+    auto share = std::make_unique<QImage>(kept);
+    auto *memory = const_cast<uchar *>(share->constBits());
+    const qsizetype stride = share->bytesPerLine();
+    return QImage(
+        memory, pixels.width(), pixels.height(), stride, format,
+        [](void *lender) { delete static_cast<QImage *>(lender); }, share.release());
 }
 
 void KeptPicture::touchSome()
 {
+    // A lent picture is being drawn into; writing here would copy it.
+    if (!m_image.isDetached())
+        return;
     // About a millisecond of first touches a turn.
     constexpr int rowsPerTurn = 96;
     const int end = std::min(m_image.height(), m_touched + rowsPerTurn);

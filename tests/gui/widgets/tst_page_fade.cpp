@@ -146,6 +146,37 @@ private slots:
         QCOMPARE(whole.pixelColor(20, 40), QColor(Qt::black));
         QCOMPARE(whole.pixelColor(90, 40), QColor(Qt::red));
     }
+
+    // A borrowed picture is drawn into where the kept one lives, not into a copy of it, and is
+    // there for the next drawing once let go; while it is out, other drawings get memory of their
+    // own, and a window resized meanwhile leaves it whole.
+    void aBorrowedPictureIsDrawnIntoInPlaceUntilItIsLetGo()
+    {
+        constexpr auto format = QImage::Format_ARGB32_Premultiplied;
+        QWidget window;
+        window.resize(64, 48);
+        KeptPicture::prepare(&window);
+        const uchar *memory = KeptPicture::borrow(QSize(1, 1), format).constBits();
+        {
+            QImage borrowed = KeptPicture::borrow(QSize(32, 24), format);
+            borrowed.setDevicePixelRatio(2.0);
+            QPainter(&borrowed).fillRect(QRect(0, 0, 16, 12), Qt::green);
+            QCOMPARE(borrowed.constBits(), memory);
+        }
+        QImage borrowed = KeptPicture::borrow(QSize(32, 24), format);
+        QCOMPARE(borrowed.constBits(), memory);
+        QCOMPARE(borrowed.pixelColor(31, 23), QColor(Qt::green));
+
+        QImage other = KeptPicture::borrow(QSize(32, 24), format);
+        QVERIFY(other.constBits() != memory);
+        other.fill(Qt::red);
+        const QImage taken = KeptPicture::take(&window);
+        QVERIFY(taken.constBits() != memory);
+        window.resize(80, 60);
+        KeptPicture::prepare(&window);
+        QCOMPARE(borrowed.pixelColor(31, 23), QColor(Qt::green));
+        QCOMPARE(borrowed.constBits(), memory);
+    }
 };
 
 QTEST_MAIN(TstPageFade)
