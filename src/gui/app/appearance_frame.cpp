@@ -42,7 +42,7 @@ AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
     connect(&locale, &LocaleProvider::changed, this, &AppearanceFrame::scheduleApply);
     // The first look before the content is built, so that it starts in it.
     apply();
-    m_content = content ? content() : nullptr;
+    m_content = content ? content(this) : nullptr;
     if (m_content)
         layout->addWidget(m_content);
 }
