@@ -144,6 +144,10 @@ void AppearanceFrame::apply()
             m_otherLookDue = true;
             qApp->installEventFilter(this);
             applyThemePalette(themeFor(dark, next.accent));
+            // A screen that the sheet styles built before that frame brings the sheet in with
+            // both looks, so that adding the other one after the frame restyles nothing.
+            prepareThemeLookLater(!dark,
+                                  [dark, accent = next.accent] { return themeFor(!dark, accent); });
         } else {
             if (next.accent != m_look.accent) {
                 m_otherLookDue = false;

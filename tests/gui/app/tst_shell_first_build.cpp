@@ -46,8 +46,8 @@ QStringList focusOrder(QWidget *screen)
 } // namespace
 
 // A window made while the account is already read opens on the sign-in screen in its first frame:
-// that screen is built inside the window, and the turns after that frame leave its frame and its
-// focus order as they were.
+// that screen is built and styled once, inside the window, and the look not shown joins the sheet
+// without restyling it or changing its frame.
 class TstShellFirstBuild final : public QObject
 {
     Q_OBJECT
@@ -55,7 +55,7 @@ class TstShellFirstBuild final : public QObject
 private slots:
     void initTestCase() { KitTimings::setCurrent(KitTimings().scaled(0.05)); }
 
-    void aSignInScreenBuiltWithTheWindowIsMadeInsideIt()
+    void aSignInScreenBuiltWithTheWindowIsStyledOnce()
     {
         AppScopeRig rig;
         rig.loadedAccount();
@@ -67,9 +67,17 @@ private slots:
         QCOMPARE(app.gate()->screen(), AuthGateScreen::signIn);
         QPointer<LoginScreen> screen = app.findChild<LoginScreen *>();
         QVERIFY(screen);
+        // The sheet came in for the screen with both looks, before the screen was built.
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("[themeLook=\"light\"]")));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("[themeLook=\"dark\"]")));
+
         // Made inside the window: not styled again for each parent it was moved under.
         QVERIFY(changes.counts.value(screen) <= 1);
         QVERIFY(changes.counts.value(app.gate()) <= 1);
+        const QHash<const QObject *, int> built = changes.counts;
+        QList<QPointer<QWidget>> parts;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            parts.append(w);
         app.resize(420, 760);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
@@ -81,6 +89,13 @@ private slots:
             QCoreApplication::processEvents();
         QVERIFY(screen);
 
+        QStringList restyled;
+        for (const QPointer<QWidget> &w : std::as_const(parts)) {
+            if (w && changes.counts.value(w) != built.value(w))
+                restyled.append(QString::fromLatin1(w->metaObject()->className()) + u'/' +
+                                w->objectName());
+        }
+        QVERIFY2(restyled.isEmpty(), qPrintable(restyled.join(u' ')));
         QCOMPARE(app.grab().toImage(), first);
         QCOMPARE(focusOrder(screen), order);
     }
