@@ -42,7 +42,7 @@ AppearanceFrame::AppearanceFrame(ThemeProvider &theme, LocaleProvider &locale,
     connect(&locale, &LocaleProvider::changed, this, &AppearanceFrame::scheduleApply);
     // The first look before the content is built, so that it starts in it.
     apply();
-    m_content = content ? content() : nullptr;
+    m_content = content ? content(this) : nullptr;
     if (m_content)
         layout->addWidget(m_content);
 }
@@ -144,6 +144,10 @@ void AppearanceFrame::apply()
             m_otherLookDue = true;
             qApp->installEventFilter(this);
             applyThemePalette(themeFor(dark, next.accent));
+            // A screen that the sheet styles built before that frame brings the sheet in with
+            // both looks, so that adding the other one after the frame restyles nothing.
+            prepareThemeLookLater(!dark,
+                                  [dark, accent = next.accent] { return themeFor(!dark, accent); });
         } else {
             if (next.accent != m_look.accent) {
                 m_otherLookDue = false;

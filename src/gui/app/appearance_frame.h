@@ -34,7 +34,8 @@ public:
         friend bool operator==(const Look &, const Look &) = default;
     };
 
-    using Factory = std::function<QWidget *()>;
+    // Builds the content inside `parent` (the frame), so that it is styled there once.
+    using Factory = std::function<QWidget *(QWidget *parent)>;
 
     // Applies the first look, then builds the content once (it is kept for the frame's life).
     // Without `motion`, motion is allowed.

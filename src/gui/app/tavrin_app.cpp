@@ -19,15 +19,18 @@ TavrinApp::TavrinApp(AppScope &scope, ShellScreens screens, QWidget *parent)
     resize(420, 760);
 
     BrandProvider &brand = m_scope.brand();
-    // Built once: a change of look or language restyles and re-translates it in place.
+    // Built once: a change of look or language restyles and re-translates it in place. Each
+    // part is made inside its final parent, outside in: the gate may build its first screen at
+    // once, and a tree moved under another parent is styled all over again.
     m_frame = new AppearanceFrame(
         m_scope.theme(), m_scope.locale(),
-        [this]() -> QWidget * {
-            m_gate = new AuthGate(m_scope, m_screens);
-            m_navigator = new Navigator(m_gate);
+        [this](QWidget *parent) -> QWidget * {
+            m_navigator = new Navigator(nullptr, parent);
+            m_gate = new AuthGate(m_scope, m_screens, m_navigator);
+            m_navigator->setRoot(m_gate);
             return m_navigator;
         },
-        &MotionPreference::system());
+        &MotionPreference::system(), this);
     m_frame->setAccent(QColor::fromRgba(brand.brand().accent));
     connect(&brand, &BrandProvider::changed, this,
             [this] { m_frame->setAccent(QColor::fromRgba(m_scope.brand().brand().accent)); });

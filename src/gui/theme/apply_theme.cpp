@@ -83,6 +83,12 @@ void prepareThemeLook(const Theme &theme)
     ThemeRestyler::prepare(lookOf(theme), theme.styleSheet);
 }
 
+void prepareThemeLookLater(bool dark, std::function<Theme()> make)
+{
+    ThemeRestyler::prepareLater(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                [make = std::move(make)] { return make().styleSheet; });
+}
+
 void addThemeLook(const Theme &theme)
 {
     prepareThemeLook(theme);

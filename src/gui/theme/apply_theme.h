@@ -24,6 +24,10 @@ void completeThemeLook();
 // Keeps `theme`'s style sheet for a later switch to its brightness, so that the switch restyles
 // only what is shown; nothing changes now.
 void prepareThemeLook(const Theme &theme);
+// The same for the theme `make` makes (dark or not), made only when completeThemeLook() gives the
+// application the sheet held back, which then holds both looks: what is built after that is not
+// restyled when this one is added.
+void prepareThemeLookLater(bool dark, std::function<Theme()> make);
 // The same for a theme kept after a look was shown: the application's sheet takes it now, which
 // restyles every widget once.
 void addThemeLook(const Theme &theme);

@@ -74,11 +74,18 @@ void ThemeRestyler::prepare(const QString &look, const QString &sheet)
 {
     ThemeRestyler &self = instance();
     Look &kept = look == kDark ? self.m_dark : self.m_light;
+    kept.later = nullptr;
     // Scoping walks the whole sheet: once per new sheet, not on every switch.
     if (kept.sheet == sheet)
         return;
     kept.sheet = sheet;
     kept.scoped = scoped(sheet, look == kDark ? kDark : QStringLiteral("light"));
+}
+
+void ThemeRestyler::prepareLater(const QString &look, std::function<QString()> sheet)
+{
+    ThemeRestyler &self = instance();
+    (look == kDark ? self.m_dark : self.m_light).later = std::move(sheet);
 }
 
 void ThemeRestyler::showLater(const QString &look, const QString &sheet)
@@ -93,6 +100,13 @@ void ThemeRestyler::showDue()
     if (self.m_due.isEmpty())
         return;
     const QString look = self.m_due;
+    // A look kept for later joins in the same sheet: widgets built after this are styled once
+    // with both, not again when it is added.
+    for (const QString &other : {kDark, QStringLiteral("light")}) {
+        Look &kept = other == kDark ? self.m_dark : self.m_light;
+        if (const auto later = std::exchange(kept.later, nullptr))
+            prepare(other, later());
+    }
     show(look, look == kDark ? self.m_dark.sheet : self.m_light.sheet);
 }
 

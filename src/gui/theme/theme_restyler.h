@@ -25,6 +25,9 @@ class ThemeRestyler final : public QObject
 public:
     // The sheet of `look` ("light" or "dark"), kept for later switches; nothing is restyled.
     static void prepare(const QString &look, const QString &sheet);
+    // The sheet of `look`, made by `sheet` only when showDue() gives the application its sheet,
+    // so that it joins beside the look shown; a prepare() of the look first drops it.
+    static void prepareLater(const QString &look, std::function<QString()> sheet);
     // Makes `look` with its `sheet` the one shown.
     static void show(const QString &look, const QString &sheet);
     // The same, restyling what is shown a few milliseconds a turn over the next turns of the
@@ -62,6 +65,7 @@ private:
     {
         QString sheet;
         QString scoped;
+        std::function<QString()> later;
     };
 
     QString m_current;

@@ -68,7 +68,7 @@ struct FrameRig
     explicit FrameRig(bool withMotion = true)
     {
         frame = std::make_unique<AppearanceFrame>(
-            theme, locale, [this] { return screen = new ProbeScreen; },
+            theme, locale, [this](QWidget *) { return screen = new ProbeScreen; },
             withMotion ? &motion : nullptr);
         frame->resize(400, 600);
         QTest::qWaitFor([this] { return theme.loaded() && locale.loaded() && motion.loaded(); });
