@@ -15,10 +15,11 @@ class ThemeFonts final
 public:
     // Registers once the embedded Inter faces the host lacks; true when every face is available.
     static bool install();
-    // Loads the host faces `fonts` fall back to for Persian and for Chinese over later turns, one
-    // font and script a turn, so that the first text in either (the language picker shows both,
-    // then every style shows the new language) does not wait for its face to be found and opened.
-    // The first fonts first; only the first call warms.
+    // Loads the host faces `fonts` fall back to for Persian and for Chinese over later turns, each
+    // face opened on a turn of its own, then one font and script a turn, so that the first text
+    // in either (the language picker shows both, then every style shows the new language) does
+    // not wait for its face to be found and opened. The first fonts first; only the first call
+    // warms.
     static void warmFallbacks(const QList<QFont> &fonts);
     static QStringList uiFamilies();
     static QStringList monospaceFamilies();
