@@ -37,8 +37,16 @@ void warmFrom(const QList<WarmStep> &steps, qsizetype index)
     if (!qApp || index >= steps.size())
         return;
     QTimer::singleShot(kWarmGap, qApp, [steps, index] {
-        steps[index]();
-        warmFrom(steps, index + 1);
+        // The gap's timer may fall due with other work (a screen's staged turn) and run in the
+        // same pass of the loop; a zero timer started now runs after that, in a pass of its own.
+        auto *turn = new QTimer(qApp);
+        turn->setSingleShot(true);
+        QObject::connect(turn, &QTimer::timeout, turn, [turn, steps, index] {
+            turn->deleteLater();
+            steps[index]();
+            warmFrom(steps, index + 1);
+        });
+        turn->start(0);
     });
 }
 } // namespace
