@@ -32,21 +32,17 @@ QList<FallbackScript> fallbackScripts()
 
 using WarmStep = std::function<void()>;
 
-void warmFrom(const QList<WarmStep> &steps, qsizetype index)
+void warmFrom(const QList<WarmStep> &steps, qsizetype index, const ThemeFonts::Later &later)
 {
     if (!qApp || index >= steps.size())
         return;
-    QTimer::singleShot(kWarmGap, qApp, [steps, index] {
+    QTimer::singleShot(kWarmGap, qApp, [steps, index, later] {
         // The gap's timer may fall due with other work (a screen's staged turn) and run in the
-        // same pass of the loop; a zero timer started now runs after that, in a pass of its own.
-        auto *turn = new QTimer(qApp);
-        turn->setSingleShot(true);
-        QObject::connect(turn, &QTimer::timeout, turn, [turn, steps, index] {
-            turn->deleteLater();
+        // same pass of the loop; the step waits for a turn of its own.
+        later([steps, index, later] {
             steps[index]();
-            warmFrom(steps, index + 1);
+            warmFrom(steps, index + 1, later);
         });
-        turn->start(0);
     });
 }
 } // namespace
@@ -78,7 +74,7 @@ bool ThemeFonts::install()
     return installed;
 }
 
-void ThemeFonts::warmFallbacks(const QList<QFont> &fonts)
+void ThemeFonts::warmFallbacks(const QList<QFont> &fonts, const Later &later)
 {
     static bool warmed = false;
     if (warmed)
@@ -109,7 +105,7 @@ void ThemeFonts::warmFallbacks(const QList<QFont> &fonts)
                 [font, sample = script.sample] { (void)QFontMetrics(font).boundingRect(sample); });
         }
     }
-    warmFrom(steps, 0);
+    warmFrom(steps, 0, later);
 }
 
 QStringList ThemeFonts::uiFamilies()
