@@ -10,6 +10,7 @@
 #include "widgets/cross_fade.h"
 #include "widgets/kept_picture.h"
 #include "widgets/kit_timings.h"
+#include "widgets/staged_build.h"
 #include "widgets/window_still.h"
 
 #include <QApplication>
@@ -96,7 +97,11 @@ void AppearanceFrame::addOtherLook()
             fonts.append(font);
         }
     }
-    ThemeFonts::warmFallbacks(fonts);
+    // Each step takes a staged turn, so that none shares a pass of the loop with a screen's stage.
+    ThemeFonts::warmFallbacks(fonts, [](std::function<void()> step) {
+        auto *turn = new StagedBuild({std::move(step)}, qApp);
+        QObject::connect(turn, &StagedBuild::finished, turn, &QObject::deleteLater);
+    });
     if (!m_otherLookDue) {
         completeThemeLook();
         return;

@@ -15,10 +15,15 @@ BannerOverlay::BannerOverlay(QWidget *child, const QList<QWidget *> &banners, QW
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0); // each banner brings its own spacing; an empty one costs nothing
-    for (QWidget *banner : banners)
-        column->addWidget(banner);
+    addBanners(banners);
     m_column->raise();
     m_column->installEventFilter(this);
+}
+
+void BannerOverlay::addBanners(const QList<QWidget *> &banners)
+{
+    for (QWidget *banner : banners)
+        m_column->layout()->addWidget(banner);
 }
 
 QSize BannerOverlay::sizeHint() const

@@ -14,6 +14,8 @@ class BannerOverlay final : public QWidget
 public:
     BannerOverlay(QWidget *child, const QList<QWidget *> &banners, QWidget *parent = nullptr);
 
+    // Adds `banners` below those the column has.
+    void addBanners(const QList<QWidget *> &banners);
     QWidget *child() const { return m_child; }
     QWidget *bannerColumn() const { return m_column; }
 

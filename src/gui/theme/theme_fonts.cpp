@@ -10,23 +10,39 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <tuple>
 
 namespace {
 // Apart, so that a face opening does not land on a turn that has work of its own to do.
 constexpr std::chrono::milliseconds kWarmGap{25};
 
-// A word of each script the product shows outside Inter, for each font in turn, one measured a
-// turn.
-void warmFrom(const QList<QFont> &fonts, qsizetype index)
+// A script the product shows outside Inter: a word of it and the host family that draws it.
+struct FallbackScript
 {
-    static const QStringList samples{QStringLiteral("\u0641\u0627\u0631\u0633\u06CC"),
-                                     QStringLiteral("\u4E2D\u6587")};
-    if (!qApp || index >= fonts.size() * samples.size())
+    QString sample;
+    QString family;
+};
+
+QList<FallbackScript> fallbackScripts()
+{
+    return {{QStringLiteral("\u0641\u0627\u0631\u0633\u06CC"), QStringLiteral("Noto Sans Arabic")},
+            {QStringLiteral("\u4E2D\u6587"), QStringLiteral("Noto Sans CJK SC")}};
+}
+
+using WarmStep = std::function<void()>;
+
+void warmFrom(const QList<WarmStep> &steps, qsizetype index, const ThemeFonts::Later &later)
+{
+    if (!qApp || index >= steps.size())
         return;
-    QTimer::singleShot(kWarmGap, qApp, [fonts, index] {
-        (void)QFontMetrics(fonts[index / samples.size()])
-            .boundingRect(samples[index % samples.size()]);
-        warmFrom(fonts, index + 1);
+    QTimer::singleShot(kWarmGap, qApp, [steps, index, later] {
+        // The gap's timer may fall due with other work (a screen's staged turn) and run in the
+        // same pass of the loop; the step waits for a turn of its own.
+        later([steps, index, later] {
+            steps[index]();
+            warmFrom(steps, index + 1, later);
+        });
     });
 }
 } // namespace
@@ -58,7 +74,7 @@ bool ThemeFonts::install()
     return installed;
 }
 
-void ThemeFonts::warmFallbacks(const QList<QFont> &fonts)
+void ThemeFonts::warmFallbacks(const QList<QFont> &fonts, const Later &later)
 {
     static bool warmed = false;
     if (warmed)
@@ -70,7 +86,26 @@ void ThemeFonts::warmFallbacks(const QList<QFont> &fonts)
         if (!distinct.contains(font))
             distinct.append(font);
     }
-    warmFrom(distinct, 0);
+    // A face is opened once for every size, by the first font of its weight, on a turn before
+    // the one that shapes the word: opening a Chinese face and shaping with it make one long turn.
+    QList<WarmStep> steps;
+    QList<std::tuple<QString, int, QFont::Style>> opened;
+    for (const QFont &font : std::as_const(distinct)) {
+        for (const FallbackScript &script : fallbackScripts()) {
+            const std::tuple face{script.family, font.weight(), font.style()};
+            if (!opened.contains(face)) {
+                opened.append(face);
+                QFont alone = font;
+                alone.setFamilies({script.family});
+                // The face alone, without the fallbacks of a merging font.
+                alone.setStyleStrategy(QFont::NoFontMerging);
+                steps.append([alone] { (void)QFontMetrics(alone).height(); });
+            }
+            steps.append(
+                [font, sample = script.sample] { (void)QFontMetrics(font).boundingRect(sample); });
+        }
+    }
+    warmFrom(steps, 0, later);
 }
 
 QStringList ThemeFonts::uiFamilies()

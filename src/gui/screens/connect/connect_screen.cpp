@@ -31,6 +31,7 @@
 #include "widgets/onboarding_anchor.h"
 #include "widgets/onboarding_anchors.h"
 #include "widgets/snack_bar_host.h"
+#include "widgets/staged_build.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -116,17 +117,13 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     // is filled: a filled tree given a new parent would be styled all over again.
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("connect_body"));
-    // Banners float over the top of the body.
-    ConnectBannerHolders bannerHolders{
-        *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
-        holders.updates, holders.links, holders.clock,      BannerTimings{}};
-    m_banners = connectBannerColumn(bannerHolders);
-    auto *overlay = new BannerOverlay(body, m_banners);
+    // Banners float over the top of the body; they come on a turn of their own.
+    m_overlay = new BannerOverlay(body, {});
     auto *screen = new QVBoxLayout(this);
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
     screen->addWidget(m_header);
-    screen->addWidget(overlay, 1);
+    screen->addWidget(m_overlay, 1);
 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 4, 16, 12);
@@ -197,6 +194,22 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     if (m_motion)
         connect(m_motion, &MotionPreference::changed, this, &ConnectScreen::refresh);
     retranslate();
+
+    const ConnectBannerHolders bannerHolders{
+        *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
+        holders.updates, holders.links, holders.clock,      BannerTimings{}};
+    m_bannerBuild = new StagedBuild({[this, bannerHolders] {
+                                        buildBanners(bannerHolders);
+                                    }},
+                                    this);
+    connect(m_bannerBuild, &StagedBuild::finished, m_bannerBuild, &QObject::deleteLater);
+}
+
+void ConnectScreen::buildBanners(const ConnectBannerHolders &holders)
+{
+    m_banners = connectBannerColumn(holders);
+    m_overlay->addBanners(m_banners);
+    orderFocus();
 }
 
 ConnectScreen::ConnectScreen(AppScope &scope, std::function<void()> onOpenLocations,
@@ -424,6 +437,14 @@ void ConnectScreen::showEvent(QShowEvent *event)
     }
     m_shown = true;
     refresh();
+}
+
+void ConnectScreen::setVisible(bool visible)
+{
+    // Before the show, so that the banners are shown with the screen, in its first frame.
+    if (visible && m_bannerBuild)
+        m_bannerBuild->finish();
+    QWidget::setVisible(visible);
 }
 
 void ConnectScreen::hideEvent(QHideEvent *event)

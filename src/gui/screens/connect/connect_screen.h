@@ -12,6 +12,7 @@ class AnnouncementProvider;
 class AppLocalizations;
 class AppScope;
 class BannerDismissals;
+class BannerOverlay;
 class BrandProvider;
 class Clock;
 class ConnectHeader;
@@ -24,9 +25,11 @@ class LogoPowerButton;
 class MotionPreference;
 class PartnerPowerButton;
 class SessionStats;
+class StagedBuild;
 class TrustCard;
 class TunnelProvider;
 class UpdateProvider;
+struct ConnectBannerHolders;
 
 // The holders the connect screen reads. The brand, dismissals and motion preference may be
 // missing: the built-in brand, banners that cannot be closed and motion allowed. Without the
@@ -66,6 +69,9 @@ public:
     bool uptimeTickerRunning() const { return m_ticker.isActive(); }
     // The power button on screen: the logo mark, or the plain ring of a partner brand.
     QWidget *powerButton() const;
+    // The banners, built on a turn of their own, join before the screen first shows if their
+    // turn has not come yet.
+    void setVisible(bool visible) override;
 
 public slots:
     void refresh();
@@ -84,6 +90,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void buildBanners(const ConnectBannerHolders &holders);
     // The texts the parts keep (labels and names); refresh() sets the ones that follow the state.
     void retranslate();
     void orderFocus();
@@ -112,7 +119,9 @@ private:
     QWidget *m_inviteAnchor = nullptr;
     InviteChip *m_invite = nullptr;
     LocationChip *m_location = nullptr;
+    BannerOverlay *m_overlay = nullptr;
     QList<QWidget *> m_banners;
+    QPointer<StagedBuild> m_bannerBuild;
     QTimer m_ticker;
     bool m_refreshQueued = false;
     bool m_shown = false; // between a show and a hide event, also the window's minimising

@@ -1,3 +1,4 @@
+#include "banners/banner_overlay.h"
 #include "l10n/app_localizations.h"
 #include "screens/connect/connect_header.h"
 #include "screens/connect/error_line.h"
@@ -9,13 +10,16 @@
 #include "widgets/label.h"
 #include "widgets/logo_mark.h"
 #include "widgets/logo_power_button.h"
+#include "widgets/staged_build.h"
 
 #include "connect_rig.h"
+#include "support/recording_link_opener.h"
 #include "support/screenshot.h"
 #include "util/async.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QVBoxLayout>
 
 namespace {
 QString labelText(ConnectRig &rig, const QString &name)
@@ -29,6 +33,33 @@ void press(ConnectRig &rig)
     auto *button = qobject_cast<QAbstractButton *>(rig.screen->powerButton());
     QVERIFY(button);
     button->click();
+}
+
+// The banners in `screen`'s column, top to bottom.
+QStringList bannerNames(const ConnectScreen *screen)
+{
+    QStringList out;
+    for (const QObject *child : screen->findChild<BannerOverlay *>()->bannerColumn()->children()) {
+        if (child->isWidgetType())
+            out.append(child->objectName());
+    }
+    return out;
+}
+
+// The Tab stops inside a shown `screen`, in the order of its window's focus chain.
+QStringList tabStops(const ConnectScreen *screen)
+{
+    QStringList out;
+    QWidget *const start = screen->window();
+    QWidget *w = start;
+    do {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            w->isVisibleTo(screen))
+            out.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                 : w->objectName());
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    return out;
 }
 } // namespace
 
@@ -265,6 +296,76 @@ private slots:
         awaitTask(rig.account().logout());
         QTRY_VERIFY(!rig.brand->brand().isPartner());
         QTRY_VERIFY(qobject_cast<LogoPowerButton *>(screen.powerButton()));
+    }
+
+    void theBannersComeOnATurnOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("after their turn") << u"later"_qs;
+        QTest::newRow("with its page before their turn") << u"page"_qs;
+        QTest::newRow("shown itself before their turn") << u"itself"_qs;
+    }
+
+    // The banners follow the rest of the screen on a turn of their own, or join it as it shows
+    // when that comes first; either way the screen ends with the banners and the Tab order of
+    // one that had them from the start.
+    void theBannersComeOnATurnOfTheirOwn()
+    {
+        QFETCH(QString, shown);
+        ConnectRig rig;
+        rig.start(true, {testConfig(loopServer(1))});
+        // On trial, so that a banner with buttons of its own shows.
+        SimState &sim = rig.accounts.sim.state();
+        sim.account(rig.accounts.accountId)->trialEndsAt = sim.now().addSecs(5 * 3600);
+        awaitTask(rig.account().refreshMe());
+        RecordingLinkOpener links;
+        const auto build = [&rig, &links](QWidget *parent) {
+            ConnectScreenHolders holders{rig.tunnel(),    rig.account(), rig.brand.get(),
+                                         &rig.dismissals, &rig.motion,   &rig.tunnels.clock};
+            holders.links = &links;
+            return new ConnectScreen(holders, {}, parent);
+        };
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(400, 760);
+        ConnectScreen *whole = build(&window);
+        StagedBuild::finishAll(whole);
+        layout->addWidget(whole);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList banners = bannerNames(whole);
+        QCOMPARE(banners.size(), 3);
+        QVERIFY(banners.contains(u"dismissible_trial"_qs));
+        const QStringList stops = tabStops(whole);
+        QVERIFY(stops.contains(u"trial_pay"_qs));
+        QVERIFY(stops.indexOf(u"trial_pay"_qs) < stops.indexOf(u"power_button"_qs));
+        delete whole;
+
+        // Inside a page still hidden, as the main screen builds its first tab.
+        auto *page = new QWidget;
+        page->hide();
+        layout->addWidget(page);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        ConnectScreen *screen = build(page);
+        column->addWidget(screen);
+        QVERIFY(bannerNames(screen).isEmpty());
+        if (shown == u"later") {
+            QTRY_COMPARE(bannerNames(screen), banners);
+            page->show();
+        } else if (shown == u"page") {
+            page->show();
+            QCOMPARE(bannerNames(screen), banners);
+        } else {
+            screen->show();
+            QCOMPARE(bannerNames(screen), banners);
+            page->show();
+        }
+        QVERIFY(screen->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->focusProxy(), screen->powerButton());
+        QCOMPARE(tabStops(screen), stops);
     }
 
     void wideLeavesTheLogoToTheRail()
