@@ -98,10 +98,8 @@ void AppearanceFrame::addOtherLook()
         }
     }
     // Each step takes a staged turn, so that none shares a pass of the loop with a screen's stage.
-    ThemeFonts::warmFallbacks(fonts, [](std::function<void()> step) {
-        auto *turn = new StagedBuild({std::move(step)}, qApp);
-        QObject::connect(turn, &StagedBuild::finished, turn, &QObject::deleteLater);
-    });
+    ThemeFonts::warmFallbacks(
+        fonts, [](std::function<void()> step) { StagedBuild::once({std::move(step)}, qApp); });
     if (!m_otherLookDue) {
         completeThemeLook();
         return;

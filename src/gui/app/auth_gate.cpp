@@ -89,13 +89,12 @@ void AuthGate::refresh()
     if (m_shown && (next == AuthGateScreen::signIn || next == AuthGateScreen::main)) {
         m_coming = next;
         const int serial = m_comingSerial;
-        auto *stages = new StagedBuild({[this, serial] { buildComing(serial); },
-                                        [this, serial] { buildComingTab(serial); },
-                                        [this, serial] {
-                                            showComing(serial);
-                                        }},
-                                       this);
-        connect(stages, &StagedBuild::finished, stages, &QObject::deleteLater);
+        StagedBuild::once({[this, serial] { buildComing(serial); },
+                           [this, serial] { buildComingTab(serial); },
+                           [this, serial] {
+                               showComing(serial);
+                           }},
+                          this);
         return;
     }
     showScreen(next, build(next));
@@ -192,8 +191,7 @@ void AuthGate::retire(QWidget *screen)
                 piece->deleteLater();
         });
     }
-    auto *teardown = new StagedBuild(std::move(stages), this);
-    connect(teardown, &StagedBuild::finished, teardown, &QObject::deleteLater);
+    StagedBuild::once(std::move(stages), this);
 }
 
 QWidget *AuthGate::build(AuthGateScreen screen, bool tabLater)

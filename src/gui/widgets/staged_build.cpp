@@ -32,6 +32,13 @@ StagedBuild::StagedBuild(QList<Stage> stages, QObject *screen)
 
 StagedBuild::~StagedBuild() = default;
 
+StagedBuild *StagedBuild::once(QList<Stage> stages, QObject *screen)
+{
+    auto *build = new StagedBuild(std::move(stages), screen);
+    connect(build, &StagedBuild::finished, build, &QObject::deleteLater);
+    return build;
+}
+
 void StagedBuild::queueNext()
 {
     if (isFinished())

@@ -21,6 +21,8 @@ public:
 
     StagedBuild(QList<Stage> stages, QObject *screen);
     ~StagedBuild() override;
+    // A build that deletes itself once its last stage has run (or with the screen before).
+    static StagedBuild *once(QList<Stage> stages, QObject *screen);
 
     bool isFinished() const { return m_next >= m_stages.size(); }
     // Runs the stages left now, in order: for a screen that must be whole at once.

@@ -198,11 +198,10 @@ ConnectScreen::ConnectScreen(ConnectScreenHolders holders, std::function<void()>
     const ConnectBannerHolders bannerHolders{
         *m_tunnel,       *m_account,    holders.dismissals, holders.announcements,
         holders.updates, holders.links, holders.clock,      BannerTimings{}};
-    m_bannerBuild = new StagedBuild({[this, bannerHolders] {
-                                        buildBanners(bannerHolders);
-                                    }},
-                                    this);
-    connect(m_bannerBuild, &StagedBuild::finished, m_bannerBuild, &QObject::deleteLater);
+    m_bannerBuild = StagedBuild::once({[this, bannerHolders] {
+                                          buildBanners(bannerHolders);
+                                      }},
+                                      this);
 }
 
 void ConnectScreen::buildBanners(const ConnectBannerHolders &holders)

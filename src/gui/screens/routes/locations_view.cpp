@@ -174,14 +174,13 @@ void LocationsView::addCardsLater()
 {
     if (m_moreCards)
         return;
-    m_moreCards = new StagedBuild({[this] {
-                                      // A batch that leaves some out asks for the next one.
-                                      m_moreCards = nullptr;
-                                      m_cardsPaused = false;
-                                      rebuild();
-                                  }},
-                                  this);
-    connect(m_moreCards, &StagedBuild::finished, m_moreCards, &QObject::deleteLater);
+    m_moreCards = StagedBuild::once({[this] {
+                                        // A batch that leaves some out asks for the next one.
+                                        m_moreCards = nullptr;
+                                        m_cardsPaused = false;
+                                        rebuild();
+                                    }},
+                                    this);
 }
 
 LocationsView::~LocationsView() = default;

@@ -41,12 +41,11 @@ void RoutesScreen::buildViewLater()
 {
     // The view, with its own styling, layout and shaping, takes a turn of its own; a screen
     // hidden by then (another tab chosen at once) builds it once it shows again.
-    m_build = new StagedBuild({[this] {
-                                  if (isVisible())
-                                      buildView();
-                              }},
-                              this);
-    connect(m_build, &StagedBuild::finished, m_build, &QObject::deleteLater);
+    m_build = StagedBuild::once({[this] {
+                                    if (isVisible())
+                                        buildView();
+                                }},
+                                this);
 }
 
 void RoutesScreen::buildView()
