@@ -9,7 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ReferralColumn ReferralColumn::build(QStackedWidget *body, const QString &scrollName, int width)
+ReferralColumn ReferralColumn::build(QStackedWidget *body, const QString &scrollName, int width,
+                                     bool loading, bool failed, const std::function<void()> &again)
 {
     const Spacing &s = Theme::current().spacing;
     ReferralColumn made;
@@ -34,5 +35,9 @@ ReferralColumn ReferralColumn::build(QStackedWidget *body, const QString &scroll
     made.column->addStretch(1);
     made.error = new ReferralLoadError(column);
     made.column->insertWidget(0, made.error);
+    made.pull->setEnabled(!loading);
+    QObject::connect(made.pull, &PullToRefresh::pulled, made.pull, again);
+    made.error->setVisible(failed);
+    QObject::connect(made.error, &ReferralLoadError::retried, made.error, again);
     return made;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class PullToRefresh;
 class QScrollArea;
 class QStackedWidget;
@@ -18,6 +20,8 @@ struct ReferralColumn
     ReferralLoadError *error = nullptr;
 
     // Made in the stack: a scroll area styles its bars as it is made, and again under a new
-    // parent.
-    static ReferralColumn build(QStackedWidget *body, const QString &scrollName, int width);
+    // parent. The gesture waits while the page loads, the error view shows when it failed, and
+    // both ask `again`.
+    static ReferralColumn build(QStackedWidget *body, const QString &scrollName, int width,
+                                bool loading, bool failed, const std::function<void()> &again);
 };

@@ -103,16 +103,13 @@ void ReferralScreen::again()
 void ReferralScreen::buildColumn()
 {
     // The error view and the content sit in one scrollable column.
-    const ReferralColumn made =
-        ReferralColumn::build(m_body, QStringLiteral("referral_scroll"), kColumn);
+    const ReferralColumn made = ReferralColumn::build(
+        m_body, QStringLiteral("referral_scroll"), kColumn, m_phase == Phase::loading,
+        m_phase == Phase::failed, [this] { again(); });
     m_scroll = made.scroll;
     m_column = made.column;
     m_pull = made.pull;
     m_error = made.error;
-    m_pull->setEnabled(m_phase != Phase::loading);
-    connect(m_pull, &PullToRefresh::pulled, this, &ReferralScreen::again);
-    m_error->setVisible(m_phase == Phase::failed);
-    connect(m_error, &ReferralLoadError::retried, this, &ReferralScreen::again);
 }
 
 void ReferralScreen::buildContent(QVBoxLayout *column)

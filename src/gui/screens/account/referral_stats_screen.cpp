@@ -89,16 +89,13 @@ void ReferralStatsScreen::again()
 
 void ReferralStatsScreen::buildColumn()
 {
-    const ReferralColumn made =
-        ReferralColumn::build(m_body, QStringLiteral("referral_stats_scroll"), kColumn);
+    const ReferralColumn made = ReferralColumn::build(
+        m_body, QStringLiteral("referral_stats_scroll"), kColumn, m_phase == Phase::loading,
+        m_phase == Phase::failed, [this] { again(); });
     m_scroll = made.scroll;
     m_column = made.column;
     m_pull = made.pull;
     m_error = made.error;
-    m_pull->setEnabled(m_phase != Phase::loading);
-    connect(m_pull, &PullToRefresh::pulled, this, &ReferralStatsScreen::again);
-    m_error->setVisible(m_phase == Phase::failed);
-    connect(m_error, &ReferralLoadError::retried, this, &ReferralStatsScreen::again);
 }
 
 void ReferralStatsScreen::buildContent()
