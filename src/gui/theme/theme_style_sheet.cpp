@@ -43,8 +43,8 @@ Label[tone="warning"] { color: {warning}; }
 Label[tone="warningStrong"] { color: {warningStrong}; }
 SectionHeader { color: {onSurfaceVariant}; }
 
-FilledButton { background: {primary}; color: {onPrimary}; border: none;
-    border-radius: {rButton}px; padding: 0px 20px; min-height: 40px; }
+FilledButton { background: {primary}; color: {onPrimary}; border: 2px solid transparent;
+    border-radius: {rButton}px; padding: 0px 18px; min-height: 36px; }
 FilledButton:hover { background: {primaryHover}; }
 FilledButton:pressed { background: {primaryPressed}; }
 FilledButton[tone="error"] { background: {error}; color: {onError}; }
@@ -56,7 +56,8 @@ OutlinedButton { background: transparent; color: {primary}; border: 1px solid {o
     border-radius: {rButton}px; padding: 0px 20px; min-height: 38px; }
 OutlinedButton:hover { background: {primaryHoverTint}; }
 OutlinedButton:pressed { background: {primaryPressedTint}; }
-OutlinedButton[keyboardFocus="true"] { border: 2px solid {primary}; }
+OutlinedButton[keyboardFocus="true"] { border: 2px solid {primary}; padding: 0px 19px;
+    min-height: 36px; }
 OutlinedButton:disabled { color: {disabledText}; border-color: {disabledFill}; }
 
 TextButton { background: transparent; color: {primary}; border: none;

@@ -5,6 +5,7 @@
 #include "util/async.h"
 #include "widgets/app_bar.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/chip.h"
 #include "widgets/dialogs.h"
 #include "widgets/filled_button.h"
 #include "widgets/kit_dialog.h"
@@ -12,6 +13,7 @@
 #include "widgets/label.h"
 #include "widgets/navigation_bar.h"
 #include "widgets/navigator.h"
+#include "widgets/outlined_button.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/segmented_button.h"
 #include "widgets/snack_bar_host.h"
@@ -391,6 +393,41 @@ private slots:
         QTRY_VERIFY(second->hasFocus());
         QVERIFY(second->property("keyboardFocus").toBool());
         QVERIFY(!first->property("keyboardFocus").toBool());
+    }
+
+    // The focus look is a change of colour: a button that grew with it would jolt its dialog
+    // or row each time the keyboard reached it.
+    void focusLookKeepsTheSize_data()
+    {
+        using Make = std::function<QWidget *(QWidget *)>;
+        QTest::addColumn<Make>("make");
+        QTest::newRow("filled") << Make(
+            [](QWidget *parent) { return new FilledButton(QStringLiteral("Delete"), parent); });
+        QTest::newRow("outlined") << Make(
+            [](QWidget *parent) { return new OutlinedButton(QStringLiteral("Later"), parent); });
+        QTest::newRow("text") << Make(
+            [](QWidget *parent) { return new TextButton(QStringLiteral("Cancel"), parent); });
+        QTest::newRow("chip") << Make(
+            [](QWidget *parent) { return new Chip(QStringLiteral("Germany"), QString(), parent); });
+    }
+
+    void focusLookKeepsTheSize()
+    {
+        QFETCH(std::function<QWidget *(QWidget *)>, make);
+        QWidget window;
+        auto *before = new TextButton(QStringLiteral("Before"), &window);
+        QWidget *button = make(&window);
+        button->move(0, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::OtherFocusReason);
+        const QSize resting = button->sizeHint();
+        const QSize restingMinimum = button->minimumSizeHint();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(button->property("keyboardFocus").toBool());
+        QCOMPARE(button->sizeHint(), resting);
+        QCOMPARE(button->minimumSizeHint(), restingMinimum);
     }
 
     // The kept heights of a wrapped label answer as a plain label does, after every change that
