@@ -167,6 +167,9 @@ int main(int argc, char **argv)
     QList<std::pair<QString, double>> stalls;
     // And the same in the main thread's CPU time, which other load on the machine does not inflate.
     QHash<QString, double> cpuStalls;
+    // And in how many walks the step stalled above the frame: one slow turn in fifty walks is
+    // not the same fault as one in every walk.
+    QHash<QString, int> walksAbove;
     int failedWalks = 0;
     {
         ClientWalk walk(rig);
@@ -192,6 +195,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
             for (const ClientWalk::StepFigures &step : walk.steps()) {
                 cpuStalls[step.name] = std::max(cpuStalls.value(step.name), step.cpuStallMs);
+                walksAbove[step.name] += step.stallMs > 16.0 ? 1 : 0;
                 auto known = std::find_if(stalls.begin(), stalls.end(),
                                           [&step](const auto &s) { return s.first == step.name; });
                 if (known == stalls.end())
@@ -226,8 +230,12 @@ int main(int argc, char **argv)
                     "one turn:\n");
         double worstStall = 0;
         for (const auto &[name, ms] : std::as_const(stalls)) {
+            const QString above = ms > 16.0 ? QStringLiteral("  (above 16 ms in %1 of %2 walks)")
+                                                  .arg(walksAbove.value(name))
+                                                  .arg(walks)
+                                            : QString();
             std::printf("  %7.1f ms (%5.1f) %s%s\n", ms, cpuStalls.value(name), qPrintable(name),
-                        ms > 16.0 ? "  (above 16 ms)" : "");
+                        qPrintable(above));
             worstStall = std::max(worstStall, ms);
         }
         std::printf("longest main-thread stall of a step: %.1f ms\n", worstStall);

@@ -56,6 +56,7 @@ public:
             m_lastCpu = cpu;
             m_unmeteredWall = 0;
             m_unmeteredCpu = 0;
+            ++m_ticks;
         });
         m_clock.start();
         m_lastCpu = threadCpuNs();
@@ -72,6 +73,8 @@ public:
         m_unmeteredWall = 0;
         m_unmeteredCpu = 0;
     }
+    // How often the meter has ticked: a pass of the loop has ended since the count last changed.
+    quint64 ticks() const { return m_ticks; }
     double worstMs() const { return double(m_worst) / 1e6; }
     double worstCpuMs() const { return double(m_worstCpu) / 1e6; }
 
@@ -92,4 +95,5 @@ private:
     int m_unmeteredDepth = 0;
     qint64 m_unmeteredWall = 0;
     qint64 m_unmeteredCpu = 0;
+    quint64 m_ticks = 0;
 };

@@ -289,8 +289,8 @@ QString ClientWalk::press(const QString &objectName)
                                                         : QStringLiteral("nothing"));
         // The key goes where the focus went: a row's focus proxy when it has one.
         QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused && (focused == w || w->isAncestorOf(focused)) ? focused : w.data(),
-                        Qt::Key_Space);
+        key(focused && (focused == w || w->isAncestorOf(focused)) ? focused : w.data(),
+            Qt::Key_Space);
         return {};
     }
     return objectName + QStringLiteral(" keeps going away before it can be pressed");
@@ -307,10 +307,36 @@ QString ClientWalk::typeInto(const QString &objectName, const QString &text)
         edit->clear();
     // A key a turn, as from a person typing, so that each key's work is measured on its own.
     for (const QChar c : text) {
+        letTheLoopPass();
         QTest::keyClicks(w, QString(c));
-        QCoreApplication::processEvents();
     }
     return {};
+}
+
+void ClientWalk::letTheLoopPass()
+{
+    // A person's next key comes long after the loop has gone round; sent straight from here it
+    // would land in the same pass as what the last key set going, and the meter would take the
+    // two for one stall.
+    if (!m_stalls) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    const quint64 seen = m_stalls->ticks();
+    (void)waitTurning([&] { return m_stalls->ticks() != seen; }, 1000);
+}
+
+void ClientWalk::key(QWidget *target, Qt::Key key)
+{
+    const QPointer<QWidget> held(target);
+    letTheLoopPass();
+    if (!held)
+        return;
+    QTest::keyPress(held, key);
+    letTheLoopPass();
+    // Let go where the key went, unless the press took that away.
+    if (held)
+        QTest::keyRelease(held, key);
 }
 
 QString ClientWalk::escape()
@@ -318,7 +344,7 @@ QString ClientWalk::escape()
     QWidget *target = QApplication::focusWidget();
     if (!target)
         target = m_app.get();
-    QTest::keyClick(target, Qt::Key_Escape);
+    key(target, Qt::Key_Escape);
     return {};
 }
 
@@ -329,7 +355,7 @@ QString ClientWalk::openTab(int index)
         return QStringLiteral("no main screen");
     NavigationItem *item = main->navigation()->item(index);
     item->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(item, Qt::Key_Space);
+    key(item, Qt::Key_Space);
     return waitFor([main, index] { return main->selectedTab() == index; },
                    QStringLiteral("tab %1").arg(index));
 }
@@ -372,7 +398,7 @@ QString ClientWalk::openPageAndBack(const QString &button)
     m_rig.drain(5ms);
     turnFor(30);
     inspectShown(button);
-    QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+    key(navigator->currentPage(), Qt::Key_Escape);
     return waitFor([&] { return navigator && navigator->depth() == depth; },
                    QStringLiteral("the page of ") + button + QStringLiteral(" to close"));
 }
@@ -399,7 +425,7 @@ QString ClientWalk::closeWithEscape(const QString &content)
         QWidget *target = QApplication::focusWidget();
         if (!target || target->window() != shown->window())
             target = shown;
-        QTest::keyClick(target, Qt::Key_Escape);
+        key(target, Qt::Key_Escape);
         // A sheet that stays gets another Escape, sent to whatever has the focus by then.
         (void)waitTurning([&] { return find(content) == nullptr; }, 1000);
     }
@@ -456,7 +482,7 @@ QString ClientWalk::routesPages()
         if (!problem.isEmpty())
             return problem;
         if (navigator)
-            QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+            key(navigator->currentPage(), Qt::Key_Escape);
         problem = waitFor([&] { return navigator && navigator->depth() == depth; },
                           QStringLiteral("the list's rules to close"));
     }
@@ -479,7 +505,7 @@ QString ClientWalk::securityPages()
     QWidget *page = find(QStringLiteral("security-settings-screen"));
     QPointer<Navigator> navigator = Navigator::of(page);
     if (navigator)
-        QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+        key(navigator->currentPage(), Qt::Key_Escape);
     return waitFor([&] { return find(QStringLiteral("security-settings-screen")) == nullptr; },
                    QStringLiteral("the security settings to close"));
 }
@@ -515,7 +541,7 @@ QString ClientWalk::supportTicketThread()
     auto *main = m_app->findChild<MainScreen *>();
     Navigator *navigator = main ? Navigator::of(main) : nullptr;
     for (int i = 0; i < 3 && navigator && navigator->depth() > 0; ++i)
-        QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
+        key(navigator->currentPage(), Qt::Key_Escape);
     return waitFor([&] { return navigator && navigator->depth() == 0; },
                    QStringLiteral("the support pages to close"));
 }
@@ -527,7 +553,7 @@ QString ClientWalk::signInWithPassword()
         problem = typeInto(QStringLiteral("login-password"), AppScopeRig::password());
     if (!problem.isEmpty())
         return problem;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    key(QApplication::focusWidget(), Qt::Key_Return);
     return waitFor([this] { return m_app->gate()->screen() == AuthGateScreen::main; },
                    QStringLiteral("the main screen"));
 }
