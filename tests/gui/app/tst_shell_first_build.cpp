@@ -1,4 +1,5 @@
 #include "support/app_scope_rig.h"
+#include "support/focus_chain.h"
 
 #include "app/auth_gate.h"
 #include "app/tavrin_app.h"
@@ -33,15 +34,7 @@ protected:
 
 QStringList focusOrder(QWidget *screen)
 {
-    QStringList names;
-    QWidget *first = screen->focusProxy() ? screen->focusProxy() : screen;
-    QWidget *w = first;
-    do {
-        if (screen->isAncestorOf(w) && w->isVisible())
-            names.append(w->objectName());
-        w = w->nextInFocusChain();
-    } while (w && w != first);
-    return names;
+    return FocusChain::stopNames(screen->focusProxy() ? screen->focusProxy() : screen, screen);
 }
 } // namespace
 

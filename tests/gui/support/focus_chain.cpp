@@ -57,6 +57,14 @@ QList<FocusStop> FocusChain::stops(QWidget *first, const QWidget *scope)
     return out;
 }
 
+QStringList FocusChain::stopNames(QWidget *first, const QWidget *scope)
+{
+    QStringList names;
+    for (const FocusStop &stop : stops(first, scope))
+        names.append(stop.objectName);
+    return names;
+}
+
 QString FocusChain::differences(QWidget *first, const QWidget *scope,
                                 const QList<FocusStop> &expected)
 {

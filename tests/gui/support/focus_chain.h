@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -30,6 +31,8 @@ public:
     static QWidget *shownFirstFocus(QWidget &window);
     // The stops from `first` on, `first` included when it is a stop.
     static QList<FocusStop> stops(QWidget *first, const QWidget *scope);
+    // The same stops by objectName.
+    static QStringList stopNames(QWidget *first, const QWidget *scope);
     // "" when the stops from `first` are `expected`, in order, and each has an accessible name;
     // else what differs, one line each, with the whole order seen.
     static QString differences(QWidget *first, const QWidget *scope,

@@ -13,6 +13,7 @@
 #include "widgets/staged_build.h"
 
 #include "connect_rig.h"
+#include "support/focus_chain.h"
 #include "support/recording_link_opener.h"
 #include "support/screenshot.h"
 #include "util/async.h"
@@ -46,21 +47,6 @@ QStringList bannerNames(const ConnectScreen *screen)
     return out;
 }
 
-// The Tab stops inside a shown `screen`, in the order of its window's focus chain.
-QStringList tabStops(const ConnectScreen *screen)
-{
-    QStringList out;
-    QWidget *const start = screen->window();
-    QWidget *w = start;
-    do {
-        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            w->isVisibleTo(screen))
-            out.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                 : w->objectName());
-        w = w->nextInFocusChain();
-    } while (w && w != start);
-    return out;
-}
 } // namespace
 
 class TestConnectScreen final : public QObject
@@ -337,7 +323,7 @@ private slots:
         const QStringList banners = bannerNames(whole);
         QCOMPARE(banners.size(), 3);
         QVERIFY(banners.contains(u"dismissible_trial"_qs));
-        const QStringList stops = tabStops(whole);
+        const QStringList stops = FocusChain::stopNames(whole->window(), whole);
         QVERIFY(stops.contains(u"trial_pay"_qs));
         QVERIFY(stops.indexOf(u"trial_pay"_qs) < stops.indexOf(u"power_button"_qs));
         delete whole;
@@ -365,7 +351,7 @@ private slots:
         QVERIFY(screen->isVisible());
         QCoreApplication::processEvents();
         QCOMPARE(screen->focusProxy(), screen->powerButton());
-        QCOMPARE(tabStops(screen), stops);
+        QCOMPARE(FocusChain::stopNames(screen->window(), screen), stops);
     }
 
     void wideLeavesTheLogoToTheRail()
