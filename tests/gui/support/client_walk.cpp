@@ -326,17 +326,17 @@ void ClientWalk::letTheLoopPass()
     (void)waitTurning([&] { return m_stalls->ticks() != seen; }, 1000);
 }
 
-void ClientWalk::key(QWidget *target, Qt::Key key)
+void ClientWalk::key(QWidget *target, Qt::Key pressed)
 {
     const QPointer<QWidget> held(target);
     letTheLoopPass();
     if (!held)
         return;
-    QTest::keyPress(held, key);
+    QTest::keyPress(held, pressed);
     letTheLoopPass();
     // Let go where the key went, unless the press took that away.
     if (held)
-        QTest::keyRelease(held, key);
+        QTest::keyRelease(held, pressed);
 }
 
 QString ClientWalk::escape()

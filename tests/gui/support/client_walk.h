@@ -60,7 +60,7 @@ private:
     QString escape();
     // A key pressed and let go on `target` the way a keyboard delivers them: each on a pass of
     // the loop of its own, after what the last one set going has had its pass.
-    void key(QWidget *target, Qt::Key key);
+    void key(QWidget *target, Qt::Key pressed);
     void letTheLoopPass();
     QString waitFor(const std::function<bool()> &condition, const QString &what, int ms = 5000);
     QString openTab(int index);
