@@ -17,6 +17,7 @@
 #include "widgets/onboarding_anchor.h"
 #include "widgets/onboarding_anchors.h"
 #include "widgets/page_view.h"
+#include "widgets/staged_build.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -409,7 +410,8 @@ void MainScreen::showWideTab(int index)
     // The connect tab and the last other one are kept; a third goes. Kept hidden, every tab
     // would still be styled and laid out again at each theme or language change, and torn down
     // with the screen. The old screen may have asked for the change from inside its own event:
-    // it is hidden now and deleted later.
+    // it is hidden now and deleted on a later turn, after the new tab's first frame and the rest
+    // of its build, since tearing a tab down takes about as long as building one.
     for (int other = 0; other < tabCount; ++other) {
         QPointer<QWidget> &tab = m_wideTabs[other];
         if (!tab || other == index)
@@ -417,7 +419,11 @@ void MainScreen::showWideTab(int index)
         tab->hide();
         if (index != connectTab && other != connectTab) {
             m_tabArea->layout()->removeWidget(tab);
-            tab->deleteLater();
+            StagedBuild::once({[gone = QPointer<QWidget>(tab)] {
+                                  if (gone)
+                                      gone->deleteLater();
+                              }},
+                              this);
             tab = nullptr;
         }
     }
