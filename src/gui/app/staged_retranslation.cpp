@@ -60,6 +60,11 @@ void StagedRetranslation::stop()
     instance().endRun();
 }
 
+bool StagedRetranslation::isUnderWay()
+{
+    return instance().m_running;
+}
+
 void StagedRetranslation::endRun()
 {
     if (!m_running)

@@ -27,6 +27,8 @@ public:
     // Ends one under way at once without handing out the rest (for a change sent to every
     // widget now), after its `done`.
     static void stop();
+    // Whether a change is still being handed out: until it ends, some widgets show the old one.
+    static bool isUnderWay();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -33,6 +33,11 @@ QString ThemeRestyler::current()
     return instance().m_current;
 }
 
+bool ThemeRestyler::isShowing()
+{
+    return !instance().m_queue.isEmpty();
+}
+
 bool ThemeRestyler::isCurrent(const QWidget *widget)
 {
     return widget->property(kLook).toString() == instance().m_current;

@@ -40,6 +40,9 @@ public:
     // Shows the look kept by showLater(), unless another was shown since.
     static void showDue();
     static QString current();
+    // Whether a switch over several turns is still restyling what is shown: until it ends, part
+    // of the window still shows the old look.
+    static bool isShowing();
     // Whether `widget` was last styled in the current look.
     static bool isCurrent(const QWidget *widget);
     // Each selector of `sheet` limited to widgets whose "themeLook" property is `look`.

@@ -6,6 +6,7 @@
 
 #include "app/appearance_frame.h"
 #include "app/apply_language.h"
+#include "app/staged_retranslation.h"
 #include "appearance/locale_provider.h"
 #include "appearance/motion_preference.h"
 #include "appearance/theme_provider.h"
@@ -239,6 +240,7 @@ private slots:
         awaitTask(rig.locale.setLocale(QStringLiteral("fa")));
         QTRY_COMPARE(rig.frame->languageChanges(), languages + 1);
         QTRY_VERIFY(!rig.frame->findChild<WindowStill *>());
+        QVERIFY(!StagedRetranslation::isUnderWay());
         QVERIFY(rig.frame->updatesEnabled());
         QCOMPARE(rig.screen->languageChanges, heard + 1);
         QCOMPARE(rig.screen->title->text(), AppLocalizations::current()->tabSettings());
@@ -248,8 +250,10 @@ private slots:
         // Told to every widget at once, a change ends one under way, which then tells no one.
         int done = 0;
         applyLanguageInSteps(QStringLiteral("ru"), [&done] { ++done; });
+        QVERIFY(StagedRetranslation::isUnderWay());
         applyLanguage(QStringLiteral("en"));
         QCOMPARE(done, 1);
+        QVERIFY(!StagedRetranslation::isUnderWay());
         QCOMPARE(rig.screen->languageChanges, heard + 2);
         QTest::qWait(20);
         QCOMPARE(rig.screen->languageChanges, heard + 2);

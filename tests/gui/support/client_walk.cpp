@@ -7,8 +7,10 @@
 
 #include "app/auth_gate.h"
 #include "app/main_screen.h"
+#include "app/staged_retranslation.h"
 #include "app/tavrin_app.h"
 #include "appearance/theme_provider.h"
+#include "theme/theme_restyler.h"
 #include "widgets/navigation_item.h"
 #include "widgets/navigation_view.h"
 #include "widgets/navigator.h"
@@ -433,6 +435,17 @@ QString ClientWalk::closeWithEscape(const QString &content)
 }
 
 // Picks `choice` in the choice sheet `row` opens.
+QString ClientWalk::waitForChange(const std::function<bool()> &changed, const QString &what)
+{
+    // A look or a language reaches the widgets over several turns. A person acts once the window
+    // shows it, as on a page once it has opened, not while half of it shows the old one.
+    return waitFor(
+        [&changed] {
+            return changed() && !ThemeRestyler::isShowing() && !StagedRetranslation::isUnderWay();
+        },
+        what);
+}
+
 QString ClientWalk::pick(const QString &row, const QString &choice)
 {
     QString problem = press(row);
@@ -713,16 +726,16 @@ QStringList ClientWalk::walk()
             pick(QStringLiteral("settings_language"), QStringLiteral("language_fa"));
         if (!problem.isEmpty())
             return problem;
-        return waitFor([this] { return m_app->layoutDirection() == Qt::RightToLeft; },
-                       QStringLiteral("a right-to-left window"));
+        return waitForChange([this] { return m_app->layoutDirection() == Qt::RightToLeft; },
+                             QStringLiteral("a right-to-left window"));
     });
     step(QStringLiteral("dark theme"), [&] {
         const QString problem =
             pick(QStringLiteral("settings_theme"), QStringLiteral("theme_dark"));
         if (!problem.isEmpty())
             return problem;
-        return waitFor([&] { return scope.theme().mode() == ThemeMode::dark; },
-                       QStringLiteral("the dark theme"));
+        return waitForChange([&] { return scope.theme().mode() == ThemeMode::dark; },
+                             QStringLiteral("the dark theme"));
     });
     for (const int tab : {MainScreen::accountTab, MainScreen::routesTab, MainScreen::connectTab}) {
         step(QStringLiteral("tab %1 in Persian, dark").arg(tab), [&] { return openTab(tab); });
@@ -733,16 +746,16 @@ QStringList ClientWalk::walk()
             problem = pick(QStringLiteral("settings_language"), QStringLiteral("language_en"));
         if (!problem.isEmpty())
             return problem;
-        return waitFor([this] { return m_app->layoutDirection() == Qt::LeftToRight; },
-                       QStringLiteral("a left-to-right window"));
+        return waitForChange([this] { return m_app->layoutDirection() == Qt::LeftToRight; },
+                             QStringLiteral("a left-to-right window"));
     });
     step(QStringLiteral("light theme"), [&] {
         const QString problem =
             pick(QStringLiteral("settings_theme"), QStringLiteral("theme_light"));
         if (!problem.isEmpty())
             return problem;
-        return waitFor([&] { return scope.theme().mode() == ThemeMode::light; },
-                       QStringLiteral("the light theme"));
+        return waitForChange([&] { return scope.theme().mode() == ThemeMode::light; },
+                             QStringLiteral("the light theme"));
     });
     step(QStringLiteral("back to connect"), [&] { return openTab(MainScreen::connectTab); });
     step(QStringLiteral("disconnect"), [&] {

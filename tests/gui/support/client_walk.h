@@ -71,6 +71,8 @@ private:
     QString openDialogAndClose(const QString &button, const QString &content);
     QString closeWithEscape(const QString &content);
     QString pick(const QString &row, const QString &choice);
+    // Waits until `changed` holds and the window shows the new look or language in full.
+    QString waitForChange(const std::function<bool()> &changed, const QString &what);
     QString routesPages();
     QString securityPages();
     QString supportTicketThread();

@@ -140,7 +140,9 @@ private slots:
 
         int done = 0;
         applyThemeLookInSteps(dark, [&done] { ++done; });
+        QVERIFY(ThemeRestyler::isShowing());
         QTRY_COMPARE(done, 1);
+        QVERIFY(!ThemeRestyler::isShowing());
         QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
         QCOMPARE(shownChanges.count, 1);
         QVERIFY(ThemeRestyler::isCurrent(&pages.window));
@@ -151,6 +153,7 @@ private slots:
         applyThemeLookInSteps(light, [&overtaken] { ++overtaken; });
         applyThemeLook(dark);
         QCOMPARE(overtaken, 1);
+        QVERIFY(!ThemeRestyler::isShowing());
         QCoreApplication::processEvents();
         QCOMPARE(textOf(shown), dark.colors.onSurfaceVariant);
         QVERIFY(ThemeRestyler::isCurrent(shown));
