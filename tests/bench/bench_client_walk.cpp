@@ -114,6 +114,15 @@ void idleFor(int ms)
     loop.exec();
 }
 
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -170,6 +179,9 @@ int main(int argc, char **argv)
     // And in how many walks the step stalled above the frame: one slow turn in fifty walks is
     // not the same fault as one in every walk.
     QHash<QString, int> walksAbove;
+    // And every walk's figure, for the step's typical turn: a machine that now and then takes the
+    // core away shows in the longest, not in the median.
+    QHash<QString, QList<double>> perWalk;
     int failedWalks = 0;
     {
         ClientWalk walk(rig);
@@ -196,6 +208,7 @@ int main(int argc, char **argv)
             for (const ClientWalk::StepFigures &step : walk.steps()) {
                 cpuStalls[step.name] = std::max(cpuStalls.value(step.name), step.cpuStallMs);
                 walksAbove[step.name] += step.stallMs > 16.0 ? 1 : 0;
+                perWalk[step.name].append(step.stallMs);
                 auto known = std::find_if(stalls.begin(), stalls.end(),
                                           [&step](const auto &s) { return s.first == step.name; });
                 if (known == stalls.end())
@@ -226,16 +239,16 @@ int main(int argc, char **argv)
                     heapInUseMb() - firstHeap);
         std::printf("walks with problems: %d of %d\n", failedWalks, walks);
         std::printf("longest main-thread stall of each step over all walks (goal: none above 16 "
-                    "ms outside network waits), and in brackets the most main-thread CPU time of "
-                    "one turn:\n");
+                    "ms outside network waits), in brackets the most main-thread CPU time of one "
+                    "turn, then the median over the walks of the step's longest stall:\n");
         double worstStall = 0;
         for (const auto &[name, ms] : std::as_const(stalls)) {
             const QString above = ms > 16.0 ? QStringLiteral("  (above 16 ms in %1 of %2 walks)")
                                                   .arg(walksAbove.value(name))
                                                   .arg(walks)
                                             : QString();
-            std::printf("  %7.1f ms (%5.1f) %s%s\n", ms, cpuStalls.value(name), qPrintable(name),
-                        qPrintable(above));
+            std::printf("  %7.1f ms (%5.1f) %5.1f %s%s\n", ms, cpuStalls.value(name),
+                        median(perWalk.value(name)), qPrintable(name), qPrintable(above));
             worstStall = std::max(worstStall, ms);
         }
         std::printf("longest main-thread stall of a step: %.1f ms\n", worstStall);
@@ -250,13 +263,13 @@ int main(int argc, char **argv)
                                    AppScopeRig::password());
         awaitTask(std::move(login));
         TunnelProvider &tunnel = rig.scope().tunnel();
-        QTest::qWaitFor([&] { return tunnel.activeConfig().has_value(); }, 5000);
+        (void)QTest::qWaitFor([&] { return tunnel.activeConfig().has_value(); }, 5000);
         auto connecting = tunnel.connect();
         awaitTask(std::move(connecting));
         // The power button's fill and bloom after a connect are motion, not idling: the
         // figure starts once it rests.
         auto *power = walk.app()->findChild<LogoPowerButton *>();
-        QTest::qWaitFor([power] { return !power || !power->isTicking(); }, 10000);
+        (void)QTest::qWaitFor([power] { return !power || !power->isTicking(); }, 10000);
         idleFor(2000);
         const double cpuBefore = cpuSeconds();
         QElapsedTimer clock;
