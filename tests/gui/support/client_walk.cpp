@@ -605,7 +605,11 @@ QStringList ClientWalk::walk()
     const QString start =
         m_app ? QStringLiteral("start") : QStringLiteral("start-up: the window built and shown");
     step(start, [&] {
-        m_rig.accountId = m_rig.sim.addEmailAccount(m_email, AppScopeRig::password());
+        {
+            // The server's work (it hashes the password), not the client's.
+            const StallMeter::Unmetered serverWork(m_stalls.get());
+            m_rig.accountId = m_rig.sim.addEmailAccount(m_email, AppScopeRig::password());
+        }
         if (!m_app) {
             m_app = std::make_unique<TavrinApp>(scope);
             m_app->resize(1280, 800);
