@@ -172,16 +172,15 @@ int main(int argc, char **argv)
     double first = 0;
     double firstHeap = 0;
     QStringList series;
-    // Each step's longest stall over all walks, in the walk's order.
-    QList<std::pair<QString, double>> stalls;
-    // And the same in the main thread's CPU time, which other load on the machine does not inflate.
-    QHash<QString, double> cpuStalls;
-    // And in how many walks the step stalled above the frame: one slow turn in fifty walks is
-    // not the same fault as one in every walk.
-    QHash<QString, int> walksAbove;
-    // And every walk's figure, for the step's typical turn: a machine that now and then takes the
-    // core away shows in the longest, not in the median.
+    // The steps in the walk's order, and each one's longest stall in every walk: their longest,
+    // their median (a machine that now and then takes the core away shows in the longest, not in
+    // the median) and how many stalled above the frame (one slow turn in fifty walks is not the
+    // same fault as one in every walk).
+    QStringList stepNames;
     QHash<QString, QList<double>> perWalk;
+    // The longest stall in the main thread's CPU time, which other load on the machine does not
+    // inflate.
+    QHash<QString, double> cpuStalls;
     int failedWalks = 0;
     {
         ClientWalk walk(rig);
@@ -207,14 +206,9 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "walk %d: %s\n", i, qPrintable(problem));
             for (const ClientWalk::StepFigures &step : walk.steps()) {
                 cpuStalls[step.name] = std::max(cpuStalls.value(step.name), step.cpuStallMs);
-                walksAbove[step.name] += step.stallMs > 16.0 ? 1 : 0;
+                if (!perWalk.contains(step.name))
+                    stepNames.append(step.name);
                 perWalk[step.name].append(step.stallMs);
-                auto known = std::find_if(stalls.begin(), stalls.end(),
-                                          [&step](const auto &s) { return s.first == step.name; });
-                if (known == stalls.end())
-                    stalls.append({step.name, step.stallMs});
-                else
-                    known->second = std::max(known->second, step.stallMs);
             }
             const double rss = residentMb();
             if (i == 1) {
@@ -242,13 +236,17 @@ int main(int argc, char **argv)
                     "ms outside network waits), in brackets the most main-thread CPU time of one "
                     "turn, then the median over the walks of the step's longest stall:\n");
         double worstStall = 0;
-        for (const auto &[name, ms] : std::as_const(stalls)) {
-            const QString above = ms > 16.0 ? QStringLiteral("  (above 16 ms in %1 of %2 walks)")
-                                                  .arg(walksAbove.value(name))
-                                                  .arg(walks)
-                                            : QString();
+        for (const QString &name : std::as_const(stepNames)) {
+            const QList<double> &figures = perWalk[name];
+            const double ms = *std::max_element(figures.cbegin(), figures.cend());
+            const auto walksAbove =
+                std::count_if(figures.cbegin(), figures.cend(), [](double f) { return f > 16.0; });
+            const QString above =
+                ms > 16.0
+                    ? QStringLiteral("  (above 16 ms in %1 of %2 walks)").arg(walksAbove).arg(walks)
+                    : QString();
             std::printf("  %7.1f ms (%5.1f) %5.1f %s%s\n", ms, cpuStalls.value(name),
-                        median(perWalk.value(name)), qPrintable(name), qPrintable(above));
+                        median(figures), qPrintable(name), qPrintable(above));
             worstStall = std::max(worstStall, ms);
         }
         std::printf("longest main-thread stall of a step: %.1f ms\n", worstStall);

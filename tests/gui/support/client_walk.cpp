@@ -434,7 +434,6 @@ QString ClientWalk::closeWithEscape(const QString &content)
     return waitFor([&] { return find(content) == nullptr; }, content + QStringLiteral(" to close"));
 }
 
-// Picks `choice` in the choice sheet `row` opens.
 QString ClientWalk::waitForChange(const std::function<bool()> &changed, const QString &what)
 {
     // A look or a language reaches the widgets over several turns. A person acts once the window
@@ -446,6 +445,7 @@ QString ClientWalk::waitForChange(const std::function<bool()> &changed, const QS
         what);
 }
 
+// Picks `choice` in the choice sheet `row` opens.
 QString ClientWalk::pick(const QString &row, const QString &choice)
 {
     QString problem = press(row);
