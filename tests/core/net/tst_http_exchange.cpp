@@ -13,13 +13,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The limit the exchanges run under: long enough for a first connection under the sanitizers to
+// carry its request to the server, which then never answers in time.
+constexpr auto kLimit = 250ms;
+
 // Runs one exchange and gives the code of its failure, or NoError.
 QCoro::Task<QNetworkReply::NetworkError> failureOf(std::shared_ptr<HttpClient> client, QUrl url)
 {
     HttpRequest request;
     request.url = std::move(url);
     try {
-        auto exchanging = HttpExchange::run(std::move(client), std::move(request), 40ms);
+        auto exchanging = HttpExchange::run(std::move(client), std::move(request), kLimit);
         co_await std::move(exchanging);
     } catch (const HttpClientError &error) {
         co_return error.code();
